@@ -1,0 +1,48 @@
+#include "app/artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A card with a chip and a stripe.
+        const QRectF card(size * 0.06, size * 0.2, size * 0.88, size * 0.6);
+        p.setBrush(QColor(0, 0, 128));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(card, size * 0.08, size * 0.08);
+        p.setBrush(QColor(255, 255, 0));
+        p.drawRect(QRectF(card.left(), card.top() + card.height() * 0.15, card.width(), card.height() * 0.18));
+        p.setBrush(QColor(212, 175, 55));
+        p.drawRoundedRect(QRectF(card.left() + card.width() * 0.12, card.top() + card.height() * 0.48,
+                                 card.width() * 0.22, card.height() * 0.32), 1.5, 1.5);
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QPixmap BannerPicture()
+{
+    // 8:1, like the box it is shown in.
+    QPixmap pm(640, 80);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, pm.width(), 0);
+    g.setColorAt(0, QColor(0, 0, 128));
+    g.setColorAt(1, QColor(0, 0, 192));
+    p.fillRect(pm.rect(), g);
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(50);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 0));
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("TOLVANE"));
+    return pm;
+}

@@ -1,0 +1,12 @@
+#include "app/numeric.h"
+
+QString TwoDigitVersionPart(int value)
+{
+    return (QStringLiteral("0") + QString::number(value)).right(2);
+}
+
+QString VersionText(int major, int minor, int revision)
+{
+    return TwoDigitVersionPart(major) + '.' + TwoDigitVersionPart(minor) + '.' +
+           TwoDigitVersionPart(revision);
+}

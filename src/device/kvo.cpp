@@ -1,0 +1,110 @@
+#include "device/kvo.h"
+
+#include "device/kvoapi.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+LinkedKvoLibrary g_linked;
+KvoLibrary *g_current = &g_linked;
+
+// Runs one C operation on a copy of the record. The reply buffer starts out
+// holding the previous reply, so an operation that leaves OutData alone
+// leaves the same bytes behind.
+template <typename Op>
+int32_t Marshal(DeviceRecord &r, Op op)
+{
+    const int capacity = std::max<int32_t>(r.OutCapacity, 0);
+    std::vector<uint8_t> out(static_cast<size_t>(capacity) + 1, 0);
+    std::copy_n(reinterpret_cast<const uint8_t *>(r.OutData.constData()),
+                std::min<qsizetype>(r.OutData.size(), capacity), out.begin());
+
+    // The library may read InLength bytes; never let that run past our data.
+    QByteArray in = r.InData;
+    if (r.InLength > in.size())
+        in.append(QByteArray(r.InLength - in.size(), '\0'));
+    QByteArray aux = r.AuxText;
+
+    KvoRequest c{};
+    c.Control = r.Control;
+    c.Component = r.Component;
+    c.Function = r.Function;
+    c.Status = r.Status;
+    c.AuxText = aux.constData();
+    c.PropertyId = r.PropertyId;
+    c.PropertyType = r.PropertyType;
+    c.InData = reinterpret_cast<const uint8_t *>(in.constData());
+    c.InLength = r.InLength;
+    c.OutData = out.data();
+    c.OutCapacity = capacity;
+    c.OutLength = r.OutLength;
+    c.Timeout = r.Timeout;
+    c.AuxValue = r.AuxValue;
+
+    const int32_t result = op(&c);
+
+    r.Control = c.Control;
+    r.Component = c.Component;
+    r.Function = c.Function;
+    r.Status = c.Status;
+    r.PropertyId = c.PropertyId;
+    r.PropertyType = c.PropertyType;
+    r.InLength = c.InLength;
+    r.OutLength = c.OutLength;
+    r.Timeout = c.Timeout;
+    r.AuxValue = c.AuxValue;
+    const int kept = std::clamp<int32_t>(c.OutLength, 0, capacity);
+    r.OutData = QByteArray(reinterpret_cast<const char *>(out.data()), kept);
+    return result;
+}
+
+} // namespace
+
+KvoLibrary &Kvo()
+{
+    return *g_current;
+}
+
+void SetKvo(KvoLibrary *library)
+{
+    g_current = library ? library : &g_linked;
+}
+
+int32_t LinkedKvoLibrary::KvoEnum(DeviceRecord &request)
+{
+    return Marshal(request, [](KvoRequest *c) { return ::KvoEnum(c); });
+}
+
+int32_t LinkedKvoLibrary::KvoOpen(const QByteArray &name, int32_t &handle)
+{
+    // The name goes as a NUL-terminated string: anything after an embedded
+    // zero byte cannot be part of it.
+    return ::KvoOpen(name.constData(), &handle);
+}
+
+int32_t LinkedKvoLibrary::KvoClose(int32_t handle)
+{
+    return ::KvoClose(handle);
+}
+
+int32_t LinkedKvoLibrary::KvoGet(int32_t handle, DeviceRecord &request)
+{
+    return Marshal(request, [handle](KvoRequest *c) { return ::KvoGet(handle, c); });
+}
+
+int32_t LinkedKvoLibrary::KvoSet(int32_t handle, DeviceRecord &request)
+{
+    return Marshal(request, [handle](KvoRequest *c) { return ::KvoSet(handle, c); });
+}
+
+int32_t LinkedKvoLibrary::KvoCall(int32_t handle, DeviceRecord &request)
+{
+    return Marshal(request, [handle](KvoRequest *c) { return ::KvoCall(handle, c); });
+}
+
+int32_t LinkedKvoLibrary::KvoWait(int32_t handle, DeviceRecord &request)
+{
+    return Marshal(request, [handle](KvoRequest *c) { return ::KvoWait(handle, c); });
+}

@@ -1,0 +1,2 @@
+#include "dialogs/frmabout.h"
+frmAbout::frmAbout(QWidget *owner) : QDialog(owner) {}

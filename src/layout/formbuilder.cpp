@@ -1,0 +1,139 @@
+#include "layout/formbuilder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+Qt::Alignment ToQt(Align a)
+{
+    switch (a) {
+    case Align::Center:
+        return Qt::AlignCenter;
+    case Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QWidget *Create(const ControlSpec &s, QWidget *parent)
+{
+    switch (s.kind) {
+    case ControlKind::Label: {
+        auto *l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        l->setText(s.caption);
+        l->setAlignment(ToQt(s.align));
+        l->setWordWrap(s.wordWrap);
+        if (s.border)
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return l;
+    }
+    case ControlKind::Picture: {
+        auto *l = new QLabel(parent);
+        l->setScaledContents(true);
+        if (s.border)
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return l;
+    }
+    case ControlKind::Button: {
+        auto *b = new QPushButton(s.caption, parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case ControlKind::Frame:
+        return new QGroupBox(s.caption, parent);
+    case ControlKind::Progress: {
+        auto *p = new QProgressBar(parent);
+        p->setTextVisible(false);
+        return p;
+    }
+    case ControlKind::CheckBox: {
+        auto *c = new QCheckBox(s.caption, parent);
+        c->setTristate(true);
+        return c;
+    }
+    case ControlKind::Option:
+        return new QRadioButton(s.caption, parent);
+    case ControlKind::ListBox: {
+        auto *l = new QListWidget(parent);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        return l;
+    }
+    case ControlKind::ComboList:
+        return new QComboBox(parent);
+    case ControlKind::Line: {
+        auto *f = new QFrame(parent);
+        f->setFrameShape(QFrame::HLine);
+        f->setFrameShadow(QFrame::Sunken);
+        return f;
+    }
+    }
+    return new QWidget(parent);
+}
+
+} // namespace
+
+void SetColors(QWidget *w, const QColor &fg, const QColor &bg)
+{
+    QPalette pal = w->palette();
+    if (fg.isValid()) {
+        pal.setColor(QPalette::WindowText, fg);
+        pal.setColor(QPalette::ButtonText, fg);
+        pal.setColor(QPalette::Text, fg);
+    }
+    if (bg.isValid()) {
+        pal.setColor(QPalette::Window, bg);
+        pal.setColor(QPalette::Button, bg);
+    }
+    w->setPalette(pal);
+    w->setAutoFillBackground(bg.isValid());
+}
+
+void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defaultPointSize,
+               bool defaultBold)
+{
+    QFont base = form->font();
+    base.setPointSizeF(defaultPointSize);
+    base.setBold(defaultBold);
+    form->setFont(base);
+
+    for (const ControlSpec &s : specs) {
+        QWidget *parent = form;
+        if (!s.parent.isEmpty())
+            parent = Control<QWidget>(form, s.parent.toLatin1().constData());
+        QWidget *w = Create(s, parent);
+        w->setObjectName(s.name);
+
+        QFont f = parent->font();
+        if (s.pointSize > 0)
+            f.setPointSizeF(s.pointSize);
+        if (s.bold >= 0)
+            f.setBold(s.bold == 1);
+        w->setFont(f);
+        SetColors(w, s.fg, s.bg);
+
+        const QRect design(s.left, s.top, s.width, s.height);
+        w->setProperty("designRect", design);
+        w->setProperty("designPointSize", f.pointSizeF());
+        if (s.kind == ControlKind::Line) {
+            // A line is given by its two end points; its "height" is its width.
+            w->setGeometry(UnitsToPixels(s.left), UnitsToPixels(s.top) - 1, UnitsToPixels(s.width),
+                           std::max(2, s.height));
+        } else {
+            w->setGeometry(UnitsToPixels(s.left), UnitsToPixels(s.top), UnitsToPixels(s.width),
+                           UnitsToPixels(s.height));
+        }
+        w->setVisible(s.visible);
+    }
+}

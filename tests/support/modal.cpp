@@ -1,0 +1,59 @@
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            action(modal);
+        } else if (elapsed->elapsed() > timeoutMs) {
+            timer->stop();
+        } else {
+            return;
+        }
+        delete elapsed;
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+struct ModalCloser::Impl {
+    QTimer timer;
+    int closed = 0;
+};
+
+ModalCloser::ModalCloser() : d(new Impl)
+{
+    d->timer.setInterval(10);
+    QObject::connect(&d->timer, &QTimer::timeout, [this] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        ++d->closed;
+        if (auto *dlg = qobject_cast<QDialog *>(modal))
+            dlg->reject();
+        else
+            modal->close();
+    });
+    d->timer.start();
+}
+
+ModalCloser::~ModalCloser()
+{
+    delete d;
+}
+
+int ModalCloser::closed() const
+{
+    return d->closed;
+}

@@ -1,0 +1,20 @@
+// GoogleTest entry point for the program's tests: a headless Qt application
+// whose settings store lives in a private temporary folder.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // The virtual reader must not pick up a developer's own configuration.
+    unsetenv("PELMORA_VREADER_CONFIG");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
