@@ -6,6 +6,7 @@
 // adds for particular requests.
 
 #include "device/kvo.h"
+#include "support/printers.h"
 
 #include <QByteArray>
 #include <QString>

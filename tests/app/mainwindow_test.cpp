@@ -1,0 +1,280 @@
+// The main window's frame: start-up enumeration, caption, status blink,
+// control inventory, shut-down and the Setup button sequence.
+
+#include "app/mainformspec.h"
+#include "app/numeric.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+#include "support/modal.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+const QString kConnecting =
+    QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... ");
+
+struct EnumCase {
+    const char *what;
+    std::vector<QByteArray> instances;
+    int32_t endCode;
+    QString deviceName;
+    bool found;
+    QString message;      // ConnectMessage
+    QString nameForRun;   // DeviceName after loading
+};
+
+void PrintTo(const EnumCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class EnumerationTest : public MainWindowTest, public ::testing::WithParamInterface<EnumCase> {};
+
+TEST_P(EnumerationTest, ReportsWhatItFound)
+{
+    const EnumCase &c = GetParam();
+    kvo.instances = c.instances;
+    kvo.enumEndCode = c.endCode;
+    WriteSetting(QStringLiteral("DeviceName"), c.deviceName);
+
+    Load();
+    EXPECT_EQ(form->DeviceFound, c.found) << c.what;
+    EXPECT_EQ(form->ConnectMessage, c.message) << c.what;
+    EXPECT_EQ(DeviceName, c.nameForRun) << c.what;
+    EXPECT_EQ(SessionState, 1);
+    EXPECT_EQ(form->PanelText(1), QStringLiteral("Status"));
+
+    Tick(); // ConnectState
+    EXPECT_EQ(form->PanelText(2), c.nameForRun);
+    Tick(); // OpenDeviceState shows the enumeration's message
+    EXPECT_EQ(form->PanelText(1), c.found ? kConnecting : QStringLiteral("  ") + c.message);
+
+    form->close();
+    // A name dropped for the run stays in the store.
+    EXPECT_EQ(StoredSetting(QStringLiteral("DeviceName")), c.deviceName) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, EnumerationTest,
+    ::testing::Values(
+        EnumCase{"found", {"A", "Vantrel_COM1", "B"}, 62, "Vantrel_COM1", true, "", "Vantrel_COM1"},
+        EnumCase{"none", {}, 62, "Vantrel_COM1", false, "No KVO device instances available",
+                 "Vantrel_COM1"},
+        EnumCase{"missing", {"A", "B"}, 62, "Reader_X", false,
+                 "Could not find device instance named Reader_X", ""},
+        EnumCase{"case differs", {"vantrel_com1"}, 62, "Vantrel_COM1", false,
+                 "Could not find device instance named Vantrel_COM1", ""},
+        EnumCase{"failure", {"A"}, 5, "Vantrel_COM1", false, "Failed to Enumerate KVO devices",
+                 "Vantrel_COM1"}),
+    [](const auto &info) { return CaseName(info.param.what); });
+
+TEST_F(MainWindowTest, EnumerationStopsAtTheConfiguredName)
+{
+    kvo.instances = {"A", "Vantrel_COM1", "B"};
+    Load();
+    EXPECT_EQ(kvo.Lines(), QStringList({"Enum", "Enum"}));
+    EXPECT_EQ(DeviceRequest.OutCapacity, 4096);
+    EXPECT_EQ(kvo.calls.front().request.AuxValue, 0);
+}
+
+TEST_F(MainWindowTest, NoDeviceIsOpenedWhileNoneWasFound)
+{
+    kvo.instances = {};
+    Load();
+    Tick(10);
+    EXPECT_EQ(SessionState, 2);
+    EXPECT_EQ(kvo.Lines(), QStringList({"Enum"}));
+}
+
+TEST(Version, CaptionAndTwoDigitParts)
+{
+    EXPECT_EQ(MainCaption(), QStringLiteral("Tolvane Picture Demonstration Program   Version 02.07.00"));
+    EXPECT_EQ(TwoDigitVersionPart(0), QStringLiteral("00"));
+    EXPECT_EQ(TwoDigitVersionPart(7), QStringLiteral("07"));
+    EXPECT_EQ(TwoDigitVersionPart(12), QStringLiteral("12"));
+    EXPECT_EQ(TwoDigitVersionPart(100), QStringLiteral("00"));
+    EXPECT_EQ(TwoDigitVersionPart(123), QStringLiteral("23"));
+}
+
+TEST_F(MainWindowTest, CaptionCarriesTheVersionAfterLoading)
+{
+    Load();
+    EXPECT_EQ(form->windowTitle(), MainCaption());
+}
+
+TEST_F(MainWindowTest, BlinkFollowsTheRoundedSecondsOfTheDay)
+{
+    Load();
+    form->SetState(0); // no session step, only the blink
+    const auto at = [this](double seconds) { clock.SetMs(int64_t(seconds * 1000 + 0.5)); };
+    // 36000.5 rounds to 36000 (ties to even), so the message goes blank at
+    // the first tick later than 36001.
+    at(36000.5);
+    form->ShowStatus(QStringLiteral("  Hello"));
+    EXPECT_EQ(form->StatusToggleTime, 36000);
+    at(36001.0);
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PanelText(1), QStringLiteral("  Hello"));
+    at(36001.4);
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PanelText(1), QString());
+    EXPECT_EQ(form->StatusToggleTime, 36001);
+    at(36002.0);
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PanelText(1), QString());
+    at(36002.1);
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PanelText(1), QStringLiteral("  Hello"));
+
+    // 36001.5 rounds up to the even 36002.
+    at(36001.5);
+    form->ShowStatus(QStringLiteral("  Again"));
+    EXPECT_EQ(form->StatusToggleTime, 36002);
+}
+
+TEST_F(MainWindowTest, AStatusPostedEveryTickStaysSteady)
+{
+    Load();
+    form->SetState(0);
+    for (int i = 0; i < 30; ++i) {
+        form->ShowStatus(QStringLiteral(" Steady"));
+        Tick();
+        ASSERT_EQ(form->PanelText(1), QStringLiteral(" Steady"));
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlOfTheInventoryIsInPlace)
+{
+    Load();
+    for (const ControlSpec &s : MainFormControls()) {
+        auto *w = form->findChild<QWidget *>(s.name);
+        ASSERT_NE(w, nullptr) << s.name.toStdString();
+        if (s.kind != ControlKind::Line) {
+            EXPECT_EQ(w->geometry(), QRect(UnitsToPixels(s.left), UnitsToPixels(s.top),
+                                           UnitsToPixels(s.width), UnitsToPixels(s.height)))
+                << s.name.toStdString();
+        }
+        EXPECT_EQ(!w->isHidden(), s.visible) << s.name.toStdString();
+        if (auto *l = qobject_cast<QLabel *>(w); l && s.kind == ControlKind::Label) {
+            EXPECT_EQ(l->text(), s.caption);
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << s.name.toStdString();
+        }
+    }
+    EXPECT_EQ(form->c.Label2->text(), QStringLiteral("Magnetic Read Status "));
+    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral(" E&ncode Fixed Data "));
+    EXPECT_EQ(form->c.Label3->palette().color(QPalette::WindowText), QColor(0, 64, 0));
+    EXPECT_EQ(form->c.lblTrack2_L1->palette().color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_EQ(form->PanelText(2), QStringLiteral("COM1"));
+}
+
+TEST_F(MainWindowTest, ValueLabelsShowMarkupLiterally)
+{
+    Load();
+    form->c.lblTrack1_L1->setText(QStringLiteral("<b>x</b> & y"));
+    EXPECT_EQ(form->c.lblTrack1_L1->textFormat(), Qt::PlainText);
+}
+
+// --- shut-down ---
+
+TEST_F(MainWindowTest, ClosingWithNoDeviceOpenMakesNoCallButSavesTheSettings)
+{
+    Load();
+    kvo.Clear();
+    form->close();
+    EXPECT_TRUE(kvo.Lines().isEmpty());
+    for (const char *key : {"MSRReadDirManual", "ENCCoercivity", "SmartCardEnable", "PersonalEnabled",
+                            "PhotoEnabled", "ContRetry", "LatchEnable", "EjectEnable",
+                            "PowerFailDetectEnable", "LEDAtExitState"})
+        EXPECT_NE(StoredSetting(QLatin1String(key)), QStringLiteral("<absent>")) << key;
+    EXPECT_EQ(StoredSetting(QStringLiteral("MSRReadDirManual")), QStringLiteral("1"));
+    EXPECT_EQ(StoredSetting(QStringLiteral("ENCCoercivity")), QStringLiteral("2"));
+    EXPECT_EQ(StoredSetting(QStringLiteral("LEDAtExitState")), QStringLiteral("0"));
+    // DeviceName is never written by the exit sequence.
+    EXPECT_EQ(StoredSetting(QStringLiteral("DeviceName")), QStringLiteral("<absent>"));
+}
+
+TEST_F(MainWindowTest, ClosingAManualReaderSetsTheIndicatorAndCloses)
+{
+    WriteSetting(QStringLiteral("LEDAtExitState"), 1);
+    Connected("Tolvane M1");
+    const int32_t handle = DeviceHandle;
+    form->close();
+    EXPECT_EQ(kvo.Lines(), QStringList({"Set c129 p0 t1 in=01 00 00 00",
+                                        QStringLiteral("Close %1").arg(handle)}));
+}
+
+TEST_F(MainWindowTest, ClosingAMotorisedReaderAlsoStopsItsTransport)
+{
+    WriteSetting(QStringLiteral("LEDAtExitState"), 2);
+    Connected("Tolvane M3");
+    const int32_t handle = DeviceHandle;
+    form->close();
+    EXPECT_EQ(kvo.Lines(), QStringList({"Set c129 p0 t1 in=02 00 00 00", "Set c130 p3 t3 in=00",
+                                        QStringLiteral("Close %1").arg(handle)}));
+}
+
+// --- Setup button ---
+
+TEST_F(MainWindowTest, SetupCancelledStillSavesAndReconnects)
+{
+    Connected("Tolvane M2");
+    bool sawDialog = false;
+    OnNextModal([&](QWidget *w) {
+        sawDialog = w->objectName() == QStringLiteral("frmSetup");
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    form->btnSetup_Click();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(SessionState, 1);
+    EXPECT_EQ(StoredSetting(QStringLiteral("EjectEnable")), QStringLiteral("1"));
+
+    // The same instance is closed and opened again, identified and configured.
+    kvo.Clear();
+    Tick(2);
+    const QStringList lines = kvo.Lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Close ")));
+    EXPECT_EQ(lines[1], QStringLiteral("Open Vantrel_COM1"));
+    EXPECT_EQ(lines[2], QStringLiteral("Get c0 p0 t2"));
+}
+
+TEST_F(MainWindowTest, SetupWithAnotherNameClosesTheDeviceAndTriesTheNewName)
+{
+    kvo.instances = {"Vantrel_COM1", "Vantrel_COM2"};
+    Connected("Tolvane M2");
+    OnNextModal([](QWidget *w) {
+        auto *list = w->findChild<QListWidget *>(QStringLiteral("LstDeviceNames"));
+        list->setCurrentRow(1);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    const int32_t handle = DeviceHandle;
+    form->btnSetup_Click();
+    EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM2"));
+    EXPECT_FALSE(form->DeviceOpen);
+    EXPECT_TRUE(form->DeviceFound);
+    EXPECT_TRUE(kvo.Lines({"Enum"}).contains(QStringLiteral("Close %1").arg(handle)));
+    kvo.Clear();
+    Tick(2);
+    EXPECT_EQ(kvo.Lines().value(0), QStringLiteral("Open Vantrel_COM2"));
+}
+
+TEST_F(MainWindowTest, SetupExitClosesTheWindowAfterSaving)
+{
+    Connected("Tolvane M2");
+    form->show();
+    OnNextModal([](QWidget *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    kvo.Clear();
+    form->btnSetup_Click();
+    EXPECT_TRUE(ExitRequested);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredSetting(QStringLiteral("ContRetry")), QStringLiteral("1"));
+    // The device was told its exit colour and closed.
+    EXPECT_EQ(kvo.Lines({"Enum"}).value(0), QStringLiteral("Set c129 p0 t1 in=00 00 00 00"));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// A main window on a scripted device and a hand-stepped clock, with clean
+// globals and an empty settings store. The timers do not run by themselves:
+// Tick() runs one Timer1 tick and moves the clock on by 200 ms.
+
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "support/scripted_kvo.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Empties the program's settings store (the tests' private one).
+inline void ClearSettingsStore()
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
+                QStringLiteral("Pelmora"));
+    s.clear();
+    s.sync();
+}
+
+// Text stored under ("Pelmora", "Settings", key), or "<absent>".
+inline QString StoredSetting(const QString &key)
+{
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
+                QStringLiteral("Pelmora"));
+    return s.value(QStringLiteral("Settings/") + key, QStringLiteral("<absent>")).toString();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // 10:00:00 in the morning.
+    static constexpr int64_t kStartMs = 10 * 3600 * 1000;
+
+    void SetUp() override
+    {
+        ResetGlobals();
+        ClearSettingsStore();
+        SetAppClock(&clock);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetAppClock(nullptr);
+    }
+
+    // Creates the window and runs its load step.
+    frmMain &Load()
+    {
+        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form->Form_Load();
+        return *form;
+    }
+
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            form->Timer1_Timer();
+            clock.AdvanceMs(200);
+        }
+    }
+
+    // Loads, then ticks until the session has opened the device and is
+    // waiting for a card (state 3), and forgets the calls made so far.
+    frmMain &Connected(const QByteArray &model)
+    {
+        kvo.model = model;
+        kvo.transportStatus = 0;
+        Load();
+        for (int i = 0; i < 10 && SessionState != 3; ++i)
+            Tick();
+        EXPECT_EQ(SessionState, 3);
+        kvo.Clear();
+        return *form;
+    }
+
+    ManualClock clock{kStartMs};
+    ScriptedKvo kvo;
+    std::unique_ptr<frmMain> form;
+};
