@@ -97,6 +97,11 @@ void frmMain::ConnectButtons()
     connect(c.btnExit, &QPushButton::clicked, this, &frmMain::btnExit_Click);
     connect(c.btnAbout, &QPushButton::clicked, this, &frmMain::btnAbout_Click);
     connect(c.btnSetup, &QPushButton::clicked, this, &frmMain::btnSetup_Click);
+    connect(c.btnEncode, &QPushButton::clicked, this, [this] { Mag.btnEncode_Click(); });
+    QPushButton *slotButtons[8] = {c.btnUser0, c.btnSAM1, c.btnSAM2, c.btnSAM3,
+                             c.btnSAM4, c.btnSAM5, c.btnSAM6, c.btnSAM7};
+    for (uint8_t slot = 0; slot < 8; ++slot)
+        connect(slotButtons[slot], &QPushButton::clicked, this, [this, slot] { SlotButton_Click(slot); });
 }
 
 void frmMain::SetPanelText(int panel, const QString &text)
@@ -225,6 +230,7 @@ void frmMain::Timer1_Timer()
 
 void frmMain::Timer2_Timer()
 {
+    Mag.PollNotifications();
 }
 
 // --- buttons --------------------------------------------------------------
@@ -232,6 +238,15 @@ void frmMain::Timer2_Timer()
 void frmMain::btnEject_Click()
 {
     Session.RemoveCard();
+}
+
+void frmMain::SlotButton_Click(uint8_t slot)
+{
+    // A SAM has no magnetic stripe: its buttons blank that area too.
+    if (slot != 0)
+        Mag.ClearMagData();
+    SC.ClearSCData();
+    SC.ProcessSC(slot);
 }
 
 void frmMain::btnExit_Click()

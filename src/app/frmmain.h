@@ -46,6 +46,8 @@ public:
     void btnExit_Click();
     void btnAbout_Click();
     void btnSetup_Click();
+    // "Smart Card" (slot 0) and "SAM 1".."SAM 7".
+    void SlotButton_Click(uint8_t slot);
 
     // Shows the Setup dialog modally; false when one is already up (the
     // Setup button's dialog), in which case nothing is shown.

@@ -9,6 +9,14 @@ void MagStripe::ProcessMagRead()
 {
 }
 
+void MagStripe::PollNotifications()
+{
+}
+
+void MagStripe::btnEncode_Click()
+{
+}
+
 void MagStripe::ClearMagData()
 {
     auto &c = f_.c;

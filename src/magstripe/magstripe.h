@@ -16,6 +16,10 @@ public:
     void ClearMagData();
     // Sends the contactless unit its command (last byte 01 for true, 03 for false).
     void ContactlessCommand(bool flag);
+    // One poll of the reader's notifications (Timer2 tick).
+    void PollNotifications();
+    // Writes the fixed sample tracks to the card in the reader.
+    void btnEncode_Click();
     // Puts the Encode button back to its idle look once the card has gone.
     void RestoreEncodeButton();
 
