@@ -1,0 +1,81 @@
+#include "motorisedtransport.h"
+
+#include "kvoapi.h"
+
+namespace vreader {
+
+namespace {
+constexpr int32_t kIntakeProperty = 3;
+constexpr int32_t kTakeIn = 128;
+constexpr int32_t kEject = 129;
+} // namespace
+
+MotorisedTransport::MotorisedTransport(const ModelSpec &model)
+    : Transport(model.bits), intakeMs_(model.intakeMs), ejectMs_(model.ejectMs)
+{
+    AddSetting(kIntakeProperty, {kFormByte}, Bytes{0}, [this](const Bytes &value) {
+        if (value[0] > 1)
+            return KVO_ERR_BAD_ARGUMENT;
+        intake_ = value[0] == 1;
+        // Intake grips a card waiting in the slot, but not one the reader
+        // has just given back.
+        if (intake_ && position_ == CardPosition::Slot && !returned_ && !Moving() && Grippable())
+            MoveIn();
+        return KVO_OK;
+    });
+    AddFunction(kTakeIn, [this](const Bytes &) {
+        if (position_ == CardPosition::TakenIn)
+            return Done();
+        if (!Grippable() || position_ == CardPosition::Out)
+            return NotCompleted();
+        returned_ = false;
+        MoveIn();
+        return Done();
+    });
+    AddFunction(kEject, [this](const Bytes &) {
+        switch (position_) {
+        case CardPosition::Out:
+            break;
+        case CardPosition::Slot:
+            // Already at the slot: it stays there, given back.
+            due_.reset();
+            returned_ = true;
+            break;
+        default:
+            position_ = CardPosition::Inside;
+            inward_ = false;
+            due_ = now_ + ejectMs_;
+            break;
+        }
+        return Done();
+    });
+}
+
+void MotorisedTransport::Inserted()
+{
+    if (intake_ && Grippable())
+        MoveIn();
+}
+
+void MotorisedTransport::MoveIn()
+{
+    inward_ = true;
+    due_ = now_ + (position_ == CardPosition::Slot ? FirstHalfMs() : SecondHalfMs());
+}
+
+std::optional<int64_t> MotorisedTransport::Moved()
+{
+    if (inward_) {
+        if (position_ == CardPosition::Slot) {
+            position_ = CardPosition::Inside;
+            return now_ + SecondHalfMs();
+        }
+        position_ = CardPosition::TakenIn;
+        return std::nullopt;
+    }
+    position_ = CardPosition::Slot;
+    returned_ = true;
+    return std::nullopt;
+}
+
+} // namespace vreader

@@ -1,0 +1,34 @@
+#pragma once
+// What the reader has to report to KvoWait, oldest first: completions of
+// calls that finished later than they were made, and unsolicited
+// notifications (magnetic track text, contactless card data).
+
+#include "bytes.h"
+
+#include <deque>
+
+namespace vreader {
+
+struct DeviceEvent {
+    bool completion = false;  // else a notification
+    int32_t component = 0;
+    int32_t function = 0;
+    int32_t status = 0;
+    Bytes data;
+};
+
+class NotificationQueue {
+public:
+    void Push(DeviceEvent event) { events_.push_back(std::move(event)); }
+    // The oldest event, or with completionsOnly the oldest completion
+    // (notifications stay queued); null when there is none.
+    const DeviceEvent *Peek(bool completionsOnly) const;
+    // Removes the event Peek returned.
+    void Remove(const DeviceEvent *event);
+    bool Empty() const { return events_.empty(); }
+
+private:
+    std::deque<DeviceEvent> events_;
+};
+
+} // namespace vreader

@@ -1,0 +1,109 @@
+#include "reader.h"
+
+#include "contactlessunit.h"
+#include "deviceinfo.h"
+#include "indicator.h"
+#include "kvoapi.h"
+#include "magneticreader.h"
+#include "manualtransport.h"
+#include "motorisedtransport.h"
+#include "smartcardinterface.h"
+
+namespace vreader {
+
+Reader::Reader(const InstanceSpec &spec, int64_t now)
+    : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
+{
+    const ModelSpec &model = spec_.model;
+    std::unique_ptr<Transport> transport;
+    if (model.transport == TransportKind::Motorised)
+        transport = std::make_unique<MotorisedTransport>(model);
+    else
+        transport = std::make_unique<ManualTransport>(model);
+    transport_ = transport.get();
+    transport_->SetNow(now_);
+
+    std::vector<std::unique_ptr<Component>> parts;
+    parts.push_back(std::make_unique<DeviceInfo>(model.name, model.software));
+    parts.push_back(std::make_unique<MagneticReader>());
+    parts.push_back(std::make_unique<SmartCardInterface>());
+    parts.push_back(std::make_unique<Indicator>());
+    parts.push_back(std::move(transport));
+    if (model.contactless)
+        parts.push_back(std::make_unique<ContactlessUnit>());
+    for (auto &part : parts) {
+        const int32_t id = part->Id();
+        components_[id] = std::move(part);
+    }
+}
+
+void Reader::Opened()
+{
+    hand_.Start(now_, *transport_);
+}
+
+std::optional<int64_t> Reader::NextEventAt() const
+{
+    const auto motion = transport_->DueAt();
+    const auto move = hand_.DueAt();
+    if (motion && move)
+        return std::min(*motion, *move);
+    return motion ? motion : move;
+}
+
+void Reader::AdvanceTo(int64_t now)
+{
+    for (auto next = NextEventAt(); next && *next <= now; next = NextEventAt()) {
+        now_ = std::max(now_, *next);
+        transport_->SetNow(now_);
+        // A motion due at the same moment as a move of the hand comes first.
+        if (transport_->DueAt() == next)
+            transport_->Step();
+        else
+            hand_.Act(*transport_);
+        hand_.Watch(now_, *transport_);
+    }
+    now_ = std::max(now_, now);
+    transport_->SetNow(now_);
+}
+
+Component *Reader::Find(int32_t id) const
+{
+    const auto it = components_.find(id);
+    return it == components_.end() ? nullptr : it->second.get();
+}
+
+void Reader::Settle()
+{
+    hand_.Watch(now_, *transport_);
+}
+
+Reply Reader::Get(const Command &command) const
+{
+    const Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    return component->Get(command.property, command.form);
+}
+
+Reply Reader::Set(const Command &command)
+{
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    Reply reply = component->Set(command.property, command.form, command.input);
+    Settle();
+    return reply;
+}
+
+Reply Reader::Call(const Command &command)
+{
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    Reply reply = component->Call(command.function, command.input);
+    Settle();
+    return reply;
+}
+
+} // namespace vreader

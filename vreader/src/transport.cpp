@@ -1,0 +1,78 @@
+#include "transport.h"
+
+namespace vreader {
+
+namespace {
+constexpr int32_t kStatusProperty = 0;
+constexpr int32_t kSetting4 = 4;
+constexpr int32_t kPowerFailDetection = 255;
+} // namespace
+
+Transport::Transport(const StatusBits &bits) : Component(kId), bits_(bits)
+{
+    AddLive(kStatusProperty, kFormInt32, [this] { return Int32Bytes(StatusByte()); });
+    AddSetting(kSetting4, {kFormInt32}, Int32Bytes(0));
+    AddSetting(kPowerFailDetection, {kFormByte}, Bytes{0});
+}
+
+uint8_t Transport::StatusByte() const
+{
+    switch (position_) {
+    case CardPosition::Out:
+        return 0;
+    case CardPosition::Slot:
+        return bits_.slot;
+    case CardPosition::Inside:
+        return bits_.inside;
+    case CardPosition::TakenIn:
+        return bits_.takenIn;
+    case CardPosition::Seated:
+        return bits_.seated;
+    }
+    return 0;
+}
+
+void Transport::Step()
+{
+    if (due_ && *due_ <= now_)
+        due_ = Moved();
+}
+
+bool Transport::Insert(const Card &card)
+{
+    if (position_ != CardPosition::Out)
+        return false;
+    card_ = card;
+    position_ = CardPosition::Slot;
+    returned_ = false;
+    Inserted();
+    return true;
+}
+
+bool Transport::Seat()
+{
+    if (!Manual() || position_ != CardPosition::Slot || returned_)
+        return false;
+    position_ = CardPosition::Seated;
+    return true;
+}
+
+bool Transport::Unseat()
+{
+    if (position_ != CardPosition::Seated || Latched())
+        return false;
+    position_ = CardPosition::Slot;
+    return true;
+}
+
+bool Transport::Pull()
+{
+    if (position_ != CardPosition::Slot || Moving() || Latched())
+        return false;
+    position_ = CardPosition::Out;
+    card_.reset();
+    returned_ = false;
+    return true;
+}
+
+} // namespace vreader
