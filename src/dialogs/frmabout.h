@@ -8,4 +8,11 @@ class frmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit frmAbout(QWidget *owner);
+
+    void cmdOK_Click();
+
+private:
+    // Fills the version and the two device lines; runs once, when the dialog
+    // is built, so later changes of the device globals are not followed.
+    void Form_Load();
 };

@@ -17,6 +17,10 @@ public:
     void btnExit_Click();
 
 private:
+    // Sets every control from the settings globals and lists the device
+    // instances; runs once, when the dialog is built.
+    void Form_Load();
+
     struct Impl;
     Impl *d;
 };

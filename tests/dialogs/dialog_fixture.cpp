@@ -20,7 +20,7 @@ QStringList Snapshot()
         QStringLiteral("EjectEnable=%1").arg(EjectEnable),
         QStringLiteral("PowerFailDetectEnable=%1").arg(PowerFailDetectEnable),
         QStringLiteral("LEDAtExitState=%1").arg(LEDAtExitState),
-        QStringLiteral("ExitRequested=%1").arg(ExitRequested),
+        QStringLiteral("ExitRequested=%1").arg(int(ExitRequested)),
     };
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
                     QStringLiteral("Pelmora"));
@@ -40,13 +40,16 @@ void ExpectControls(const QWidget *dialog, const std::vector<ControlRow> &rows)
         EXPECT_EQ(w->property("designRect").toRect(), QRect(r.left, r.top, r.width, r.height));
         // A line is placed by its middle, so only boxes are checked in pixels.
         const auto *f = qobject_cast<const QFrame *>(w);
-        if (!f || f->frameShape() != QFrame::HLine)
+        if (!f || f->frameShape() != QFrame::HLine) {
             EXPECT_EQ(w->pos(), QPoint(UnitsToPixels(r.left), UnitsToPixels(r.top)));
+        }
 
         QString caption;
         if (const auto *l = qobject_cast<const QLabel *>(w)) {
             caption = l->text();
-            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+            if (l->pixmap().isNull()) { // a picture shows no text at all
+                EXPECT_EQ(l->textFormat(), Qt::PlainText);
+            }
         } else if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
             caption = b->text();
         } else if (const auto *g = qobject_cast<const QGroupBox *>(w)) {
