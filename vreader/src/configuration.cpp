@@ -15,7 +15,7 @@ using nlohmann::json;
 
 [[noreturn]] void Reject(const std::string &what)
 {
-    throw std::runtime_error("vreader configuration: " + what);
+    throw std::runtime_error(what);
 }
 
 const json &Member(const json &object, const char *key, const std::string &where)

@@ -68,14 +68,15 @@ Library::Library()
     LoadFromUsualPlaces();
 }
 
-bool Library::Install(std::string_view text)
+bool Library::Install(std::string_view text, const std::string &source)
 {
     bool used = true;
     Configuration config;
     try {
         config = ParseConfiguration(text);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s; using the built-in configuration\n", e.what());
+        std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n",
+                     source.c_str(), e.what());
         used = false;
         config = ParseConfiguration(BuiltinConfigText());
     }
@@ -90,41 +91,42 @@ bool Library::Install(std::string_view text)
     return used;
 }
 
+int32_t Library::LoadFile(const std::string &path)
+{
+    const auto text = ReadFile(path);
+    if (!text) {
+        std::fprintf(stderr, "vreader: cannot read %s; using the built-in configuration\n",
+                     path.c_str());
+        Install(BuiltinConfigText(), "built-in");
+        return KVO_ERR_BAD_ARGUMENT;
+    }
+    return Install(*text, path) ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
+}
+
 int32_t Library::LoadFromUsualPlaces()
 {
-    std::string path;
-    if (const char *env = std::getenv("PELMORA_VREADER_CONFIG"); env && *env) {
-        path = env;
-    } else {
-        path = UserConfigPath();
-        std::error_code error;
-        if (path.empty() || !std::filesystem::exists(path, error)) {
-            Install(BuiltinConfigText());
-            return KVO_OK;
-        }
-    }
-    const auto text = ReadFile(path);
-    if (!text)
-        std::fprintf(stderr, "vreader configuration: cannot read %s\n", path.c_str());
-    return Install(text ? *text : std::string_view{}) ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
+    if (const char *env = std::getenv("PELMORA_VREADER_CONFIG"); env && *env)
+        return LoadFile(env);
+    const std::string path = UserConfigPath();
+    std::error_code error;
+    if (!path.empty() && std::filesystem::exists(path, error))
+        return LoadFile(path);
+    Install(BuiltinConfigText(), "built-in");
+    return KVO_OK;
 }
 
 int32_t Library::ReloadConfig(const char *path)
 {
     std::lock_guard lock(mutex_);
-    if (!path)
-        return LoadFromUsualPlaces();
-    const auto text = ReadFile(path);
-    if (!text)
-        std::fprintf(stderr, "vreader configuration: cannot read %s\n", path);
-    return Install(text ? *text : std::string_view{}) ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
+    return path ? LoadFile(path) : LoadFromUsualPlaces();
 }
 
 int32_t Library::LoadConfigText(const char *text)
 {
     std::lock_guard lock(mutex_);
-    return Install(text ? std::string_view(text) : std::string_view{}) ? KVO_OK
-                                                                        : KVO_ERR_BAD_ARGUMENT;
+    return Install(text ? std::string_view(text) : std::string_view{}, "configuration text")
+               ? KVO_OK
+               : KVO_ERR_BAD_ARGUMENT;
 }
 
 void Library::SetClock(KvoNowFn now, KvoSleepFn sleep, void *context)

@@ -57,8 +57,9 @@ private:
 
     Library();
     // Installs a parsed configuration, or the built-in one when `text`
-    // cannot be used; returns whether `text` was used.
-    bool Install(std::string_view text);
+    // cannot be used (saying why on stderr); returns whether `text` was used.
+    bool Install(std::string_view text, const std::string &source);
+    int32_t LoadFile(const std::string &path);
     int32_t LoadFromUsualPlaces();
     int64_t Advance();
     Session *Find(int32_t handle);

@@ -390,4 +390,36 @@ TEST_F(BuiltinConfig, ReloadingForgetsOpenHandles)
     EXPECT_EQ(device.Close(), KVO_ERR_BAD_HANDLE);
 }
 
+TEST_F(BuiltinConfig, TraceHasALinePerOperationWithItsReply)
+{
+    const fs::path trace = dir_ / "trace.txt";
+    const std::string config = R"({
+      "trace": ")" + trace.string() + R"(",
+      "models": [ { "name": "Tolvane M2", "transport": "motorised" } ],
+      "instances": [ { "name": "R", "model": "Tolvane M2" } ] })";
+    ASSERT_EQ(KvoLoadConfigText(config.c_str()), KVO_OK);
+
+    DeviceClient device;
+    ASSERT_EQ(device.Open("R"), KVO_OK);
+    device.Set(129, 0, 1, {2, 0, 0, 0});
+    device.Call(1, 128);
+    device.Get(130, 0, 1);
+    device.Get(0, 7, 2);
+    device.Close();
+
+    const std::string h = " R #" + std::to_string(device.handle) + " ";
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(' ')));  // without the time
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         h + "Open -> 0",
+                         h + "Set c=129 p=0 t=1 in=02000000 -> 0",
+                         h + "Call c=1 f=128 in= -> 0 st=0 out=",
+                         h + "Get c=130 p=0 t=1 -> 0 out=00000000",
+                         h + "Get c=0 p=7 t=2 -> 50 out=",
+                         h + "Close -> 0",
+                     }));
+}
+
 } // namespace

@@ -170,6 +170,7 @@ void ProgramDriver::Tick()
         const int status = ReadStatus();
         if (status < 0 || !Present(status))
             break;
+        cardSeen_ = true;
         if (manual_ && (status & 2)) {
             AcceptCard();
         } else if (!manual_ && (status & 4)) {
@@ -221,7 +222,9 @@ void ProgramDriver::Tick()
             Command(device_.Set(kTransport, 3, kInt32, kOne32));
         else
             Command(device_.Set(kTransport, 3, kByte, {1}));
-        ++log_.cycles;
+        if (cardSeen_)
+            ++log_.cycles;
+        cardSeen_ = false;
         state_ = State::WaitInserted;
         break;
     }

@@ -41,7 +41,7 @@ struct CycleLog {
     int processed = 0;       // cards that reached processing
     int timeouts = 0;        // cards given up on for not being taken in or seated
     int earlyPulls = 0;      // manual: cards pulled out before being seated
-    int cycles = 0;          // returns to waiting for a card after a removal
+    int cycles = 0;          // cards gone again and the reader waiting for the next
     int reconnects = 0;      // failed status reads that led to a re-open
     int refused = 0;         // configuration and card-cycle requests refused
 };
@@ -54,7 +54,7 @@ public:
     // Opens, identifies and configures the reader as the program does;
     // returns the open's result.
     int32_t Connect();
-    // Runs ticks until `cycles` cycles are complete or `maxTicks` ran.
+    // Runs ticks until `cycles` cards have come and gone, or `maxTicks` ran.
     void RunCycles(int cycles, int maxTicks = 2000);
     void Tick();
 
@@ -78,5 +78,6 @@ private:
     bool manual_ = false;
     int modelIndex_ = 0;
     int64_t readStartMs_ = 0;
+    bool cardSeen_ = false;
     CycleLog log_;
 };
