@@ -25,7 +25,6 @@ public:
     const DeviceEvent *Peek(bool completionsOnly) const;
     // Removes the event Peek returned.
     void Remove(const DeviceEvent *event);
-    bool Empty() const { return events_.empty(); }
 
 private:
     std::deque<DeviceEvent> events_;
