@@ -39,6 +39,7 @@ frmMain::frmMain(Options options)
     setCentralWidget(client);
     BuildForm(client, MainFormControls(), 8.25, true);
     c.Bind(client);
+    layout_ = std::make_unique<ProportionalLayout>(client, QSizeF(kMainDesignWidth, kMainDesignHeight));
     c.Image1->setPixmap(BannerPicture());
     BuildStatusBar();
     resize(UnitsToPixels(kMainDesignWidth), UnitsToPixels(kMainDesignHeight));
@@ -292,6 +293,12 @@ void frmMain::btnSetup_Click()
 }
 
 // --- shut-down ------------------------------------------------------------
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
 
 void frmMain::closeEvent(QCloseEvent *event)
 {

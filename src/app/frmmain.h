@@ -5,6 +5,7 @@
 // their own classes and work on this window's controls and variables.
 
 #include "app/maincontrols.h"
+#include "layout/proportional.h"
 #include "magstripe/magstripe.h"
 #include "session/cardsession.h"
 #include "smartcard/smartcard.h"
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -54,6 +56,11 @@ public:
     bool ShowSetupDialog();
     bool SetupDialogUp() const { return setupDialogUp_; }
 
+    // Resize handler: proportional scaling of every control, then the
+    // window's own rules for the banner, the photo and the cardholder panel.
+    void Form_Resize();
+    ProportionalLayout &Layout() { return *layout_; }
+
     // Lets pending window events run once.
     void DoEvents();
 
@@ -78,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Unload();
@@ -90,6 +98,7 @@ private:
     Options options_;
     QLabel *panels_[4] = {};
     QTimer clockPanelTimer_;
+    std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
     bool unloaded_ = false;
 };
