@@ -1,0 +1,236 @@
+// The reader's notifications on a scripted reader: the poll, magnetic track
+// text, contactless card data with its identifier box, and notifications
+// whose handling is interleaved with other requests.
+
+#include "mag_fixture.h"
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString kPoll = QStringLiteral("Wait ctl0 to0");
+const QString kContactlessCommand = QStringLiteral("Call c14 f129 in=3E DF 7E 01 01");
+
+class NotificationTest : public MagTest {
+protected:
+    // The next poll delivers a notification from `component`.
+    void Deliver(int component, const QByteArray &data, int32_t result = 0, int32_t status = 0)
+    {
+        kvo.On("Wait", -1, -1,
+               [=](DeviceRecord &r) {
+                   r.Component = component;
+                   r.Status = status;
+                   SetReply(r, data);
+                   return result;
+               },
+               1);
+    }
+
+    // What the message box of a poll showed.
+    struct Box {
+        QString text;
+        QString title;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    // One poll that opens a message box: the box is closed, what it showed
+    // kept in `box`. (Only for polls that do open one: the watch outlives a
+    // test whose box never comes, so it holds no pointer into the test.)
+    void PollClosingTheBox()
+    {
+        auto seen = box;
+        OnNextModal([seen](QWidget *w) {
+            if (auto *mb = qobject_cast<QMessageBox *>(w))
+                *seen = {mb->text(), mb->windowTitle(), mb->textFormat(), mb->standardButtons()};
+            w->close();
+        });
+        form->Timer2_Timer();
+    }
+
+    std::shared_ptr<Box> box = std::make_shared<Box>();
+};
+
+// --- the poll ---
+
+TEST_F(NotificationTest, PollsOnlyWhileTheDeviceIsOpenAndWithoutWaiting)
+{
+    Connected("Tolvane M2");
+    DeviceRequest.Control = 1;
+    DeviceRequest.Timeout = 15000;
+    form->Timer2_Timer();
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
+
+    form->DeviceOpen = false;
+    kvo.Clear();
+    form->Timer2_Timer();
+    EXPECT_TRUE(kvo.Lines().isEmpty());
+}
+
+TEST_F(NotificationTest, UndeliveredOrForeignNotificationsAreDropped)
+{
+    struct Case {
+        const char *what;
+        int component;
+        int32_t result;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"failed wait", 13, 259, 0},
+        {"status not zero", 13, 0, 1},
+        {"contactless status not zero", 14, 0, 7},
+        {"other component", 12, 0, 0},
+    };
+    Connected("Tolvane M2");
+    for (const Case &c : cases) {
+        SetTrackLines(QStringLiteral("kept"));
+        kvo.Clear();
+        Deliver(c.component, QByteArray("\0\0%A?;1?", 8) + Bytes({0xDF, 0x0D, 0x01, 0x04}), c.result, c.status);
+        ModalCloser closer;
+        form->Timer2_Timer();
+        EXPECT_EQ(kvo.Lines(), QStringList({kPoll})) << c.what;
+        EXPECT_EQ(TrackLines(), QStringList(6, QStringLiteral("kept"))) << c.what;
+        EXPECT_EQ(closer.closed(), 0) << c.what;
+    }
+}
+
+// --- magnetic track text ---
+
+TEST_F(NotificationTest, MagneticTextFillsTheTracksBetweenTheirSentinels)
+{
+    Connected("Tolvane M2");
+    form->c.Label3->setText(QStringLiteral("Good Read"));
+    const QByteArray track1 = "%B" + QByteArray(120, '1') + "^DOE?";
+    Deliver(13, QByteArray("\0\1", 2) + track1 + ";12=34?#777?");
+    ModalCloser closer;
+    form->Timer2_Timer();
+    EXPECT_EQ(closer.closed(), 0);
+
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
+    EXPECT_EQ(TrackLines(), QStringList({QString::fromLatin1(track1.left(100)),
+                                         QString::fromLatin1(track1.mid(100)), ";12=34?", "",
+                                         "#777?", ""}));
+    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("AAMVA Drivers License"));
+    EXPECT_EQ(form->c.Label3->text(), QString()); // cleared, never written
+}
+
+TEST_F(NotificationTest, TextWithoutSentinelsLeavesTheLinesBlank)
+{
+    Connected("Tolvane M2");
+    SetTrackLines(QStringLiteral("old"));
+    Deliver(13, "%no end sentinel");
+    ModalCloser closer;
+    form->Timer2_Timer();
+    EXPECT_EQ(closer.closed(), 0);
+    EXPECT_EQ(TrackLines(), QStringList(6, QString()));
+    EXPECT_EQ(form->c.Label23->text(), QString()); // "n" (110) is no format code
+}
+
+TEST_F(NotificationTest, DataTooShortForAFormatByteAreHandledQuietly)
+{
+    Connected("Tolvane M2");
+    for (int component : {13, 14}) {
+        for (const QByteArray &data : {QByteArray(), QByteArray(1, '\0')}) {
+            SetTrackLines(QStringLiteral("old"));
+            form->c.Label23->setText(QStringLiteral("old"));
+            kvo.Clear();
+            Deliver(component, data);
+            ModalCloser closer;
+            form->Timer2_Timer();
+            EXPECT_EQ(TrackLines(), QStringList(6, QString())) << component << " " << data.size();
+            EXPECT_EQ(form->c.Label23->text(), QString()) << component << " " << data.size();
+            EXPECT_EQ(closer.closed(), 0);
+            EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
+        }
+    }
+}
+
+// --- contactless card data ---
+
+TEST_F(NotificationTest, ContactlessCardShowsTracksAndItsIdentifierThenCommandsTheUnit)
+{
+    Connected("Tolvane M2"); // handled whatever the model
+    const QByteArray data = Bytes({0xDF, 0x23, 0x05}) + "B1234" + Bytes({0xC1, 0x01, 0x00}) +
+                            Bytes({0xDF, 0x22, 0x03, 0x12, 0xD3, 0x4F}) +
+                            Bytes({0xDF, 0x0D, 0x03, 0x04, 0xA1, 0x0A});
+    Deliver(14, data);
+    PollClosingTheBox();
+
+    EXPECT_EQ(box->text, QStringLiteral("Read Mifare card ID = 04 A1 0A ."));
+    EXPECT_EQ(box->title, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(box->format, Qt::PlainText);
+    EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand}));
+    EXPECT_EQ(TrackLines(), QStringList({"B1234", "", "12=34", "", "", ""}));
+}
+
+TEST_F(NotificationTest, ContactlessCardWithoutIdentifierOpensNoBoxAndSendsNothing)
+{
+    Connected("Tolvane M1");
+    ModalCloser closer;
+    Deliver(14, Bytes({0xDF, 0x22, 0x02, 0x98, 0x7D}) + Bytes({0xDF, 0x23, 0x09}) + "%AB");
+    form->Timer2_Timer();
+    EXPECT_EQ(closer.closed(), 0);
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
+    EXPECT_EQ(TrackLines(), QStringList({"%AB", "", "987=", "", "", ""}));
+}
+
+// --- a request during the handler's pause ---
+
+TEST_F(NotificationTest, MagneticHandlerShowsItsOwnDataAfterARequestDuringItsPause)
+{
+    Connected("Tolvane M2");
+    // Another request, made while the handler pauses, gets a contactless
+    // style reply in the shared record.
+    kvo.On("Call", 14, 129, [](DeviceRecord &r) {
+        r.Status = 0;
+        SetReply(r, Bytes({0x00, 0x03, 0xDF, 0x0D, 0x01, 0x55}) + "%OTHER?");
+        return 0;
+    });
+    kvo.On("Wait", -1, -1,
+           [this](DeviceRecord &r) {
+               r.Component = 13;
+               r.Status = 0;
+               SetReply(r, QByteArray("\0\0%MINE?;1?", 11));
+               QTimer::singleShot(0, form.get(), [this] { form->Mag.ContactlessCommand(true); });
+               return 0;
+           },
+           1);
+    ModalCloser closer;
+    form->Timer2_Timer();
+
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand}));
+    EXPECT_EQ(TrackLines(), QStringList({"%MINE?", "", ";1?", "", "", ""}));
+    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+    // The other request's reply is not taken for a contactless notification.
+    EXPECT_EQ(closer.closed(), 0);
+}
+
+TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDuringItsPause)
+{
+    Connected("Tolvane M2");
+    kvo.On("Call", 14, 129, [](DeviceRecord &r) {
+        SetReply(r, Bytes({0xDF, 0x0D, 0x01, 0xEE, 0xDF, 0x23, 0x01}) + "X");
+        return 0;
+    });
+    kvo.On("Wait", -1, -1,
+           [this](DeviceRecord &r) {
+               r.Component = 14;
+               r.Status = 0;
+               SetReply(r, Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x00, 0x7F}));
+               QTimer::singleShot(0, form.get(), [this] { form->Mag.ContactlessCommand(true); });
+               return 0;
+           },
+           1);
+    PollClosingTheBox();
+
+    EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand, kContactlessCommand}));
+    EXPECT_EQ(box->text, QStringLiteral("Read Mifare card ID = 00 7F ."));
+    EXPECT_EQ(form->c.lblTrack1_L1->text(), QStringLiteral("AB"));
+}
+
+} // namespace
