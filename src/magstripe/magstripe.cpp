@@ -23,14 +23,14 @@ constexpr int32_t kPrepareRead = 128;
 constexpr int32_t kFetchReadResult = 129;
 constexpr int32_t kWriteTrack = 132;
 constexpr int32_t kCoercivityProperty = 2;
-constexpr int32_t kReadModeProperty = 4;
+constexpr int32_t kReReadProperty = 4; // 2 for the second pass, 0 after it
 
 // Card transport functions and properties.
 constexpr int32_t kTakeIn = 128;
 constexpr int32_t kEject = 129;
 constexpr int32_t kCarryOutWrite = 131;
 constexpr int32_t kEncodeProperty = 2;
-constexpr int32_t kEncodeSetting = 0x20;
+constexpr int32_t kEncodeSetting = 0x20; // what the transport needs before a write
 
 // The completion of a write: byte 2 of the reply, bit 6 set on failure.
 constexpr int kWriteOutcomeAt = 2;
@@ -41,7 +41,8 @@ constexpr int32_t kWriteTimeoutMs = 15000;
 constexpr int64_t kNotificationPauseMs = 100;
 constexpr int32_t kPauseStepMs = 10;
 
-// Tags of the contactless unit's items.
+// The contactless unit's command function and the tags of its items.
+constexpr int32_t kContactlessCommandFunction = 129;
 constexpr uint8_t kTagClass = 0xDF;
 constexpr uint8_t kTagTrack1 = 0x23;
 constexpr uint8_t kTagTrack2 = 0x22;
@@ -125,13 +126,13 @@ bool MagStripe::ReReadMagStripe()
         return true;
 
     f_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
-    // The card passes the head once more: read mode on, prepare, eject, take
-    // in again, read mode back; the outcome shows in the next fetch.
-    LastResult = Set(kMagReader, kReadModeProperty, 1, Int32Bytes(2));
+    // The card passes the head once more: prepare a read, eject and take the
+    // card in again; the next fetch returns the read of that pass.
+    LastResult = Set(kMagReader, kReReadProperty, 1, Int32Bytes(2));
     LastResult = Call(kMagReader, kPrepareRead);
     LastResult = Call(kTransport, kEject);
     LastResult = Call(kTransport, kTakeIn);
-    LastResult = Set(kMagReader, kReadModeProperty, 1, Int32Bytes(0));
+    LastResult = Set(kMagReader, kReReadProperty, 1, Int32Bytes(0));
     f_.ShowStatus(kProcessing);
     return Call(kMagReader, kFetchReadResult) == 0;
 }
@@ -249,8 +250,9 @@ void MagStripe::ProcessContactlessNotification()
 
 void MagStripe::ContactlessCommand(bool flag)
 {
-    DeviceRequest.Component = 14;
-    DeviceRequest.Function = 129;
+    DeviceRequest.Component = kContactless;
+    DeviceRequest.Function = kContactlessCommandFunction;
+    // 3E, then the item DF 7E of length 1: 01 for true, 03 for false.
     DeviceRequest.InData = QByteArray::fromHex(flag ? "3EDF7E0101" : "3EDF7E0103");
     DeviceRequest.InLength = 5;
     LastResult = Kvo().KvoCall(DeviceHandle, DeviceRequest);
