@@ -40,13 +40,18 @@ void SystemClock::SleepMs(int32_t ms)
 Clock &AppClock()
 {
     static SystemClock system;
-    static const bool hooked = (KvoSetClock(&LibraryNow, &LibrarySleep, nullptr), true);
-    (void)hooked;
+    // The library reads the clock as soon as it is handed over, so the flag
+    // is set first.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
+    }
     return g_clock ? *g_clock : system;
 }
 
 void SetAppClock(Clock *clock)
 {
-    g_clock = clock;
     AppClock();
+    g_clock = clock;
 }
