@@ -1,0 +1,166 @@
+// The program's card cycle on the virtual reader, through the device
+// library's real C interface: the hand inserts cards from a deck, the
+// session processes them and gives them back, and the faults of the reader
+// reach the states they should.
+
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "device/kvoapi.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *kConfig = R"json({
+  "hand": { "insertDelayMs": 1500, "seatMs": 400, "removeDelayMs": 1000,
+            "pullMs": 400, "earlyPullMs": 800 },
+  "models": [
+    { "name": "Tolvane M1", "transport": "manual", "latch": true, "contactless": true },
+    { "name": "Tolvane M3", "transport": "motorised", "intakeMs": 600, "ejectMs": 600 }
+  ],
+  "cards": [
+    { "id": "a", "label": "first" }, { "id": "b", "label": "second" },
+    { "id": "c", "label": "third" },
+    { "id": "bent", "label": "cannot be gripped", "neverTakenIn": true },
+    { "id": "hasty", "label": "pulled out early", "pulledEarly": true }
+  ],
+  "instances": [
+    { "name": "Motor", "model": "Tolvane M3", "deck": ["a", "b", "c"] },
+    { "name": "Manual", "model": "Tolvane M1", "deck": ["a", "b", "c"] },
+    { "name": "Bent", "model": "Tolvane M3", "deck": ["bent", "a"] },
+    { "name": "Hasty", "model": "Tolvane M1", "deck": ["hasty", "a"] },
+    { "name": "Hangs", "model": "Tolvane M3", "deck": ["a", "b"],
+      "faults": { "hangAfterRequests": 40 } }
+  ]
+})json";
+
+class VirtualReaderCycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        ClearSettingsStore();
+        SetAppClock(&clock);
+        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
+        // The photo of a chip card lands in the current folder.
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        KvoReloadConfig(nullptr);
+        SetAppClock(nullptr);
+        QDir::setCurrent(previous_);
+    }
+
+    void Start(const char *instance)
+    {
+        WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
+        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form->Form_Load();
+        ASSERT_TRUE(form->DeviceFound);
+    }
+
+    // Runs ticks of 200 ms and records every state the session enters.
+    void Run(int seconds)
+    {
+        for (int i = 0; i < seconds * 5; ++i) {
+            form->Timer1_Timer();
+            if (states.empty() || states.back() != SessionState)
+                states.push_back(SessionState);
+            clock.AdvanceMs(200);
+        }
+    }
+
+    // How often the session went from `from` straight to `to`.
+    int Count(std::vector<int16_t> run) const
+    {
+        int n = 0;
+        for (size_t i = 0; i + run.size() <= states.size(); ++i)
+            if (std::equal(run.begin(), run.end(), states.begin() + long(i)))
+                ++n;
+        return n;
+    }
+
+    std::string Path() const
+    {
+        std::string s;
+        for (int16_t st : states)
+            s += std::to_string(st);
+        return s;
+    }
+
+    ManualClock clock{10 * 3600 * 1000};
+    std::unique_ptr<frmMain> form;
+    std::vector<int16_t> states;
+
+private:
+    QTemporaryDir folder_;
+    QString previous_;
+};
+
+TEST_F(VirtualReaderCycle, MotorisedReaderCyclesThroughItsDeck)
+{
+    Start("Motor");
+    Run(40);
+    EXPECT_FALSE(ManualReader);
+    EXPECT_EQ(DeviceModel, QStringLiteral("Tolvane M3"));
+    // Insert, take in, process, eject, removal, next card: three times and more.
+    EXPECT_GE(Count({3, 4, 5, 6, 3}) + Count({3, 5, 6, 3}), 3) << Path();
+    EXPECT_EQ(Count({4, 6}), 0) << Path(); // no card timed out
+    EXPECT_EQ(Count({1}), 0) << Path();    // never lost
+}
+
+TEST_F(VirtualReaderCycle, ManualReaderCyclesThroughItsDeck)
+{
+    Start("Manual");
+    Run(40);
+    EXPECT_TRUE(ManualReader);
+    EXPECT_EQ(ModelIndex, 1);
+    // Seated, latched and processed, released, unseated, pulled out.
+    EXPECT_GE(Count({3, 4, 5, 7, 6, 3}) + Count({3, 5, 7, 6, 3}), 3) << Path();
+    EXPECT_EQ(Count({1}), 0) << Path();
+}
+
+TEST_F(VirtualReaderCycle, ACardNeverTakenInIsEjectedAfterTheTimeOut)
+{
+    Start("Bent");
+    Run(25);
+    // The bent card: waiting, time-out with eject, removal; the next card is processed.
+    const std::string path = Path();
+    const size_t bent = path.find("3463");
+    ASSERT_NE(bent, std::string::npos) << path;
+    EXPECT_NE(path.find("5", bent), std::string::npos) << path;
+    EXPECT_EQ(path.find("5"), path.find("5", bent)) << path; // nothing processed before it
+}
+
+TEST_F(VirtualReaderCycle, ACardPulledOutBeforeSeatingIsNeverProcessed)
+{
+    Start("Hasty");
+    Run(20);
+    const std::string path = Path();
+    const size_t pulled = path.find("3463");
+    ASSERT_NE(pulled, std::string::npos) << path;
+    EXPECT_EQ(path.find('5'), path.find('5', pulled)) << path;
+    EXPECT_NE(path.find('5', pulled), std::string::npos) << path; // the next card is
+}
+
+TEST_F(VirtualReaderCycle, AReaderThatStopsAnsweringIsReopenedAndConfigured)
+{
+    Start("Hangs");
+    Run(60);
+    const std::string path = Path();
+    // Lost in a waiting state, back to connecting, and cycling again.
+    ASSERT_GE(Count({1, 2}), 1) << path;
+    const size_t lost = path.find("12");
+    EXPECT_NE(path.find('5', lost), std::string::npos) << path;
+    EXPECT_TRUE(form->DeviceOpen);
+}
+
+} // namespace
