@@ -58,7 +58,7 @@ void frmMain::BuildStatusBar()
     sbStatusBar = new QStatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
-    sbStatusBar->setMinimumHeight(UnitsToPixels(270));
+    sbStatusBar->setMinimumHeight(std::max(UnitsToPixels(270), sbStatusBar->fontMetrics().height() + 8));
     setStatusBar(sbStatusBar);
     const QString initial[4] = {QStringLiteral("Status"), QStringLiteral("COM1"), QString(), QString()};
     for (int i = 0; i < 4; ++i) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -36,6 +37,10 @@ int main(int argc, char **argv)
 
     frmMain form;
     form.Form_Load();
+    // Without a window manager "maximised" means nothing: start at the
+    // screen's size, which a window manager then turns into maximised.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        form.setGeometry(screen->availableGeometry());
     form.showMaximized();
     return app.exec();
 }

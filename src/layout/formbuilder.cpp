@@ -104,6 +104,11 @@ void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defa
                bool defaultBold)
 {
     QFont base = form->font();
+    // A narrow sans-serif, close to the metrics the forms were laid out for;
+    // the generic family stands in where none of the named ones is installed.
+    base.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Helvetica")});
+    base.setStyleHint(QFont::SansSerif);
     base.setPointSizeF(defaultPointSize);
     base.setBold(defaultBold);
     form->setFont(base);
