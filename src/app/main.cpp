@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,9 +24,50 @@ bool DisplayReachable()
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb")
         return true; // offscreen, wayland, vnc ... : Qt decides
-    const char *display = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    if (wayland && *wayland)
+        return true;
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    // A local display ":N" or "unix:N" must have its server's socket.
+    std::string_view d(display);
+    if (d.substr(0, 5) == "unix:")
+        d.remove_prefix(4);
+    if (d.empty() || d.front() != ':')
+        return true; // a remote display: let Qt try it
+    d.remove_prefix(1);
+    const std::string number(d.substr(0, d.find('.')));
+    struct stat st {};
+    return ::stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
+}
+
+// SIGTERM and SIGINT close the window the normal way, so the settings are
+// saved and the reader is left as on any other exit.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void CloseOnSignals(QWidget *window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
+        window->close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
@@ -42,5 +89,6 @@ int main(int argc, char **argv)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         form.setGeometry(screen->availableGeometry());
     form.showMaximized();
+    CloseOnSignals(&form);
     return app.exec();
 }
