@@ -4,7 +4,11 @@
 // hand inserts, the hand's timings and any injected faults. Parsed from
 // JSON; README.md describes the format.
 
+#include "contactlesscard.h"
+#include "stripe.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +37,10 @@ struct ModelSpec {
     int32_t ejectMs = 600;   // motorised: taken in back to the slot
 };
 
+// How the hand presents a card of its deck: inserted, swiped past the
+// magnetic head, or held to the contactless unit (tapped).
+enum class Presentation { Insert, Swipe, Tap };
+
 // A card of the demo decks. More of its contents (stripe, chip) come as
 // further fields of the same record.
 struct Card {
@@ -40,6 +48,10 @@ struct Card {
     std::string label;
     bool neverTakenIn = false;  // the transport cannot grip it
     bool pulledEarly = false;   // the hand pulls it out before it is seated
+    // How the hand presents it; set per deck entry.
+    Presentation presented = Presentation::Insert;
+    std::optional<Stripe> stripe;  // none: no magnetic stripe (reads blank, cannot be written)
+    std::optional<ContactlessCard> contactless;  // what it gives a contactless unit
 };
 
 struct HandTiming {

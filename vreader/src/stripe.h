@@ -1,0 +1,75 @@
+#pragma once
+// A card's magnetic stripe as the reader's head sees it, and what the reader
+// makes of one pass of the card over the head: the tracks it decoded, the
+// tracks it could not decode, and the card format it derives from the track
+// contents. Also the encoder's rules for the texts it is given to write.
+
+#include "bytes.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vreader {
+
+// Track bits, as in the read result's decode error byte.
+constexpr uint8_t TrackBit(int track) { return static_cast<uint8_t>(1u << (track - 1)); }
+
+struct Stripe {
+    // Tracks 1 to 3 as the head delivers them, start and end sentinels
+    // included; an empty text is a track without data.
+    std::array<std::string, 3> tracks;
+    uint8_t failFirst = 0;   // tracks that do not decode on the card's first pass
+    uint8_t failReread = 0;  // tracks that do not decode on any later pass
+    bool writable = true;    // the encoder can record on it
+};
+
+// Card format codes of the read result and of a swipe notification.
+enum CardFormat : uint8_t {
+    kFormatIsoAba = 0,
+    kFormatAamva = 1,
+    kFormatCalifornia = 2,
+    kFormatBlank = 3,
+    kFormatNonStandard = 4,
+    kFormatUndetermined = 5,
+    kFormatNoneRead = 6,
+};
+
+// One pass of a card over the head.
+struct StripeRead {
+    uint8_t decodeErrors = 0;
+    uint8_t format = kFormatNoneRead;
+    std::array<std::string, 3> tracks;  // a track that failed to decode is empty
+};
+
+// The pass `pass` (1: the first since the card was inserted) of a card; a
+// card without a stripe (null) reads as blank.
+StripeRead ReadPass(const Stripe *stripe, int pass);
+
+// The card format of decoded tracks.
+uint8_t FormatOf(const std::array<std::string, 3> &tracks, uint8_t decodeErrors);
+
+// The read result (magnetic reader function 129): decode errors, format,
+// the three track lengths, then the track data back to back.
+Bytes ReadResultBytes(const StripeRead &read);
+
+// A swipe notification (component 13): the same two leading bytes as the
+// read result (decode errors, format), then the decoded tracks with their
+// sentinels, one after the other.
+Bytes SwipeNotificationBytes(const StripeRead &read);
+
+// The encoder. Data characters a track can record, at most this many.
+size_t TrackCapacity(int track);
+bool EncodableText(int track, std::string_view text);
+// A written track as the head delivers it afterwards: the encoder frames
+// the text with the track's start sentinel and "?"; the reader marks track
+// 3 with "+". An empty text erases the track.
+std::string EncodedTrack(int track, std::string_view text);
+
+// The "stripe" of a card in the configuration (README.md).
+Stripe ParseStripe(const nlohmann::json &value, const std::string &where);
+
+} // namespace vreader
