@@ -133,7 +133,35 @@ Card ParseCard(const json &c, const std::string &where)
     card.label = Text(c, "label", where, card.id);
     card.neverTakenIn = Flag(c, "neverTakenIn", where, false);
     card.pulledEarly = Flag(c, "pulledEarly", where, false);
+    const std::string cardWhere = "card \"" + card.id + "\"";
+    if (c.contains("stripe"))
+        card.stripe = ParseStripe(c.at("stripe"), cardWhere);
+    if (c.contains("contactless"))
+        card.contactless = ParseContactless(c.at("contactless"), cardWhere);
     return card;
+}
+
+// A deck entry: a card id (the hand inserts the card), or {"swipe": id} or
+// {"tap": id} (the hand swipes it past the head, or holds it to the
+// contactless unit).
+Card DeckEntry(const json &entry, const std::map<std::string, Card> &cards,
+               const std::string &where)
+{
+    Presentation presented = Presentation::Insert;
+    const json *id = &entry;
+    if (entry.is_object() && entry.size() == 1 &&
+        (entry.contains("swipe") || entry.contains("tap"))) {
+        presented = entry.contains("swipe") ? Presentation::Swipe : Presentation::Tap;
+        id = &entry.begin().value();
+    }
+    if (!id->is_string())
+        Reject(where + ": the deck lists card ids as text, or {\"swipe\": id} or {\"tap\": id}");
+    const auto card = cards.find(id->get<std::string>());
+    if (card == cards.end())
+        Reject(where + ": card \"" + id->get<std::string>() + "\" is not defined");
+    Card presentedCard = card->second;
+    presentedCard.presented = presented;
+    return presentedCard;
 }
 
 HandTiming ParseHand(const json &h, const std::string &where, HandTiming hand)
@@ -221,14 +249,8 @@ Configuration ParseConfiguration(std::string_view text)
         merged["name"] = modelName;
         spec.model = ParseModel(merged, where);
 
-        for (const json &id : ArrayAt(i, "deck", where)) {
-            if (!id.is_string())
-                Reject(where + ": the deck lists card ids as text");
-            const auto card = cards.find(id.get<std::string>());
-            if (card == cards.end())
-                Reject(where + ": card \"" + id.get<std::string>() + "\" is not defined");
-            spec.deck.push_back(card->second);
-        }
+        for (const json &entry : ArrayAt(i, "deck", where))
+            spec.deck.push_back(DeckEntry(entry, cards, where));
         spec.hand = ParseHand(ObjectAt(i, "hand", where), where + " hand", hand);
         spec.faults = ParseFaults(ObjectAt(i, "faults", where), where + " faults");
         config.instances.push_back(std::move(spec));
