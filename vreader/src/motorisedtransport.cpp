@@ -59,6 +59,11 @@ void MotorisedTransport::Inserted()
 
 void MotorisedTransport::MoveIn()
 {
+    // The head reads the stripe as the transport starts drawing the card in
+    // over it (intake, or a take-in after an eject), so the read of that
+    // pass is there as soon as the take-in has been accepted.
+    if (!(inward_ && Moving()))
+        HeadPassed();
     inward_ = true;
     due_ = now_ + (position_ == CardPosition::Slot ? FirstHalfMs() : SecondHalfMs());
 }

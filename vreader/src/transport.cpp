@@ -1,10 +1,14 @@
 #include "transport.h"
 
+#include "kvoapi.h"
+
 namespace vreader {
 
 namespace {
 constexpr int32_t kStatusProperty = 0;
+constexpr int32_t kEncodeSetting = 2;
 constexpr int32_t kSetting4 = 4;
+constexpr int32_t kWrite = 131;
 constexpr int32_t kPowerFailDetection = 255;
 } // namespace
 
@@ -12,6 +16,11 @@ Transport::Transport(const StatusBits &bits) : Component(kId), bits_(bits)
 {
     AddLive(kStatusProperty, kFormInt32, [this] { return Int32Bytes(StatusByte()); });
     AddSetting(kSetting4, {kFormInt32}, Int32Bytes(0));
+    // Stored for the encoder; the program sets it before a write.
+    AddSetting(kEncodeSetting, {kFormInt32}, Int32Bytes(0));
+    AddFunction(kWrite, [this](const Bytes &) {
+        return write_ ? write_() : Failed(KVO_ERR_NOT_SUPPORTED);
+    });
     AddSetting(kPowerFailDetection, {kFormByte}, Bytes{0});
 }
 
@@ -45,6 +54,7 @@ bool Transport::Insert(const Card &card)
     card_ = card;
     position_ = CardPosition::Slot;
     returned_ = false;
+    passes_ = 0;
     Inserted();
     return true;
 }
@@ -54,6 +64,8 @@ bool Transport::Seat()
     if (!Manual() || position_ != CardPosition::Slot || returned_)
         return false;
     position_ = CardPosition::Seated;
+    // A manual reader's head sits in the throat: pushing the card in passes it.
+    HeadPassed();
     return true;
 }
 
@@ -62,7 +74,15 @@ bool Transport::Unseat()
     if (position_ != CardPosition::Seated || Latched())
         return false;
     position_ = CardPosition::Slot;
+    HeadPassed();  // and so does drawing it out
     return true;
+}
+
+void Transport::HeadPassed()
+{
+    ++passes_;
+    if (headPass_ && card_)
+        headPass_(*card_, passes_);
 }
 
 bool Transport::Pull()

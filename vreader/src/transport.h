@@ -6,6 +6,7 @@
 #include "component.h"
 #include "configuration.h"
 
+#include <functional>
 #include <optional>
 
 namespace vreader {
@@ -28,6 +29,7 @@ public:
     CardPosition Position() const { return position_; }
     bool Empty() const { return position_ == CardPosition::Out; }
     const Card *CurrentCard() const { return card_ ? &*card_ : nullptr; }
+    Card *CurrentCard() { return card_ ? &*card_ : nullptr; }
     virtual bool Latched() const { return false; }
     bool Moving() const { return due_.has_value(); }
     // The reader has given the card back (ejected it to the slot, or
@@ -47,6 +49,14 @@ public:
     bool Unseat();
     bool Pull();
 
+    // The card passed the magnetic head; `pass` counts the passes since it
+    // was inserted, 1 for the first.
+    using HeadPass = std::function<void(const Card &card, int pass)>;
+    void OnHeadPass(HeadPass hook) { headPass_ = std::move(hook); }
+    // Function 131, the magnetic encoder's write, which the reader carries out.
+    using Write = std::function<Reply()>;
+    void OnWrite(Write write) { write_ = std::move(write); }
+
 protected:
     explicit Transport(const StatusBits &bits);
 
@@ -54,6 +64,7 @@ protected:
     virtual void Inserted() {}
     // The motion due now has happened; returns when the next one is due.
     virtual std::optional<int64_t> Moved() { return std::nullopt; }
+    void HeadPassed();
 
     StatusBits bits_;
     std::optional<Card> card_;
@@ -61,6 +72,11 @@ protected:
     bool returned_ = false;
     std::optional<int64_t> due_;
     int64_t now_ = 0;
+
+private:
+    HeadPass headPass_;
+    Write write_;
+    int passes_ = 0;
 };
 
 } // namespace vreader
