@@ -36,20 +36,40 @@ void Hand::Act(Transport &transport)
     switch (move) {
     case Move::None:
         return;
-    case Move::Insert:
-        done = transport.Insert(deck_[nextCard_]);
+    case Move::Insert: {
+        const Card &card = deck_[nextCard_];
+        if (card.presented == Presentation::Insert) {
+            done = transport.Insert(card);
+            if (done)
+                inReader_ = nextCard_;
+        } else {
+            // Swiped or tapped: the card never enters the reader.
+            if (present_)
+                present_(card);
+            done = true;
+        }
         if (done)
             nextCard_ = (nextCard_ + 1) % deck_.size();
         break;
+    }
     case Move::Seat:
         done = transport.Seat();
         break;
     case Move::Unseat:
         done = transport.Unseat();
         break;
-    case Move::Pull:
+    case Move::Pull: {
+        // The card goes back into the deck as it leaves the reader, with
+        // whatever the reader wrote on it.
+        const Card *card = transport.CurrentCard();
+        std::optional<Card> leaving = card ? std::optional<Card>(*card) : std::nullopt;
         done = transport.Pull();
+        if (done && leaving && inReader_)
+            deck_[*inReader_] = std::move(*leaving);
+        if (done)
+            inReader_.reset();
         break;
+    }
     }
     if (done)
         lastMove_ = move;

@@ -14,6 +14,7 @@
 #include "configuration.h"
 #include "transport.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     void Act(Transport &transport);
     // Plans the next move, if none is planned, from what the reader shows.
     void Watch(int64_t now, const Transport &transport);
+    // A deck card the hand swipes or taps instead of inserting it is handed
+    // to this, at the moment it would have been inserted.
+    using Presenter = std::function<void(const Card &card)>;
+    void OnPresent(Presenter presenter) { present_ = std::move(presenter); }
 
 private:
     enum class Move { None, Insert, Seat, Unseat, Pull };
@@ -39,6 +44,8 @@ private:
     HandTiming timing_;
     std::vector<Card> deck_;
     size_t nextCard_ = 0;
+    std::optional<size_t> inReader_;  // the deck card in the reader
+    Presenter present_;
     bool started_ = false;
     Move planned_ = Move::None;
     int64_t plannedAt_ = 0;
