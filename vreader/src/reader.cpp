@@ -25,16 +25,33 @@ Reader::Reader(const InstanceSpec &spec, int64_t now)
 
     std::vector<std::unique_ptr<Component>> parts;
     parts.push_back(std::make_unique<DeviceInfo>(model.name, model.software));
-    parts.push_back(std::make_unique<MagneticReader>());
+    auto magnetic = std::make_unique<MagneticReader>(model, events_);
+    magnetic_ = magnetic.get();
+    parts.push_back(std::move(magnetic));
     parts.push_back(std::make_unique<SmartCardInterface>());
     parts.push_back(std::make_unique<Indicator>());
     parts.push_back(std::move(transport));
-    if (model.contactless)
-        parts.push_back(std::make_unique<ContactlessUnit>());
+    if (model.contactless) {
+        auto contactless = std::make_unique<ContactlessUnit>(events_);
+        contactless_ = contactless.get();
+        parts.push_back(std::move(contactless));
+    }
     for (auto &part : parts) {
         const int32_t id = part->Id();
         components_[id] = std::move(part);
     }
+
+    transport_->OnHeadPass([this](const Card &card, int pass) { magnetic_->HeadPass(card, pass); });
+    transport_->OnWrite([this] { return magnetic_->StartWrite(*transport_, now_); });
+    hand_.OnPresent([this](const Card &card) { Presented(card); });
+}
+
+void Reader::Presented(const Card &card)
+{
+    if (card.presented == Presentation::Swipe)
+        magnetic_->Swiped(card);
+    else if (card.presented == Presentation::Tap && contactless_)
+        contactless_->Tapped(card);
 }
 
 void Reader::Opened()
@@ -44,11 +61,11 @@ void Reader::Opened()
 
 std::optional<int64_t> Reader::NextEventAt() const
 {
-    const auto motion = transport_->DueAt();
-    const auto move = hand_.DueAt();
-    if (motion && move)
-        return std::min(*motion, *move);
-    return motion ? motion : move;
+    std::optional<int64_t> next;
+    for (const auto due : {transport_->DueAt(), magnetic_->WriteDueAt(), hand_.DueAt()})
+        if (due && (!next || *due < *next))
+            next = due;
+    return next;
 }
 
 void Reader::AdvanceTo(int64_t now)
@@ -56,9 +73,12 @@ void Reader::AdvanceTo(int64_t now)
     for (auto next = NextEventAt(); next && *next <= now; next = NextEventAt()) {
         now_ = std::max(now_, *next);
         transport_->SetNow(now_);
-        // A motion due at the same moment as a move of the hand comes first.
+        // A motion due at the same moment as a move of the hand comes first,
+        // and the end of a write before the hand can take the card.
         if (transport_->DueAt() == next)
             transport_->Step();
+        else if (magnetic_->WriteDueAt() == next)
+            magnetic_->FinishWrite(*transport_);
         else
             hand_.Act(*transport_);
         hand_.Watch(now_, *transport_);

@@ -17,6 +17,9 @@
 
 namespace vreader {
 
+class ContactlessUnit;
+class MagneticReader;
+
 class Reader {
 public:
     Reader(const InstanceSpec &spec, int64_t now);
@@ -40,9 +43,14 @@ private:
     // Lets the hand see what a request changed.
     void Settle();
 
+    // A deck card the hand swiped or tapped.
+    void Presented(const Card &card);
+
     InstanceSpec spec_;
     std::map<int32_t, std::unique_ptr<Component>> components_;
     Transport *transport_ = nullptr;
+    MagneticReader *magnetic_ = nullptr;
+    ContactlessUnit *contactless_ = nullptr;  // none on models without the unit
     Hand hand_;
     NotificationQueue events_;
     int64_t now_;
