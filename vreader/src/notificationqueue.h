@@ -19,7 +19,11 @@ struct DeviceEvent {
 
 class NotificationQueue {
 public:
-    void Push(DeviceEvent event) { events_.push_back(std::move(event)); }
+    // Notifications nobody collects are not kept for ever: beyond
+    // kMaxNotifications the oldest notification is dropped. Completions
+    // are always kept.
+    static constexpr size_t kMaxNotifications = 32;
+    void Push(DeviceEvent event);
     // The oldest event, or with completionsOnly the oldest completion
     // (notifications stay queued); null when there is none.
     const DeviceEvent *Peek(bool completionsOnly) const;
