@@ -18,21 +18,6 @@ constexpr int kAboutHeight = 4230;
 const QColor kBlack(0, 0, 0);
 const QColor kLightGrey(192, 192, 192);
 
-ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
-                int top, int width, int height)
-{
-    ControlSpec s;
-    s.name = QLatin1String(name);
-    s.kind = kind;
-    s.parent = QLatin1String(frame);
-    s.caption = QLatin1String(caption);
-    s.left = left;
-    s.top = top;
-    s.width = width;
-    s.height = height;
-    return s;
-}
-
 // Columns: name, kind, containing frame, caption, left, top, width, height
 // (form units); the look of a few rows is set after them. A line runs from
 // left,top over its width; its height is its width in pixels.

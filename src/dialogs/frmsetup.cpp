@@ -20,21 +20,6 @@ namespace {
 constexpr int kSetupWidth = 7605;
 constexpr int kSetupHeight = 4905;
 
-ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
-                int top, int width, int height)
-{
-    ControlSpec s;
-    s.name = QLatin1String(name);
-    s.kind = kind;
-    s.parent = QLatin1String(frame);
-    s.caption = QLatin1String(caption);
-    s.left = left;
-    s.top = top;
-    s.width = width;
-    s.height = height;
-    return s;
-}
-
 // Columns: name, kind, containing frame, caption, left, top, width, height
 // (form units). Frames come before what they hold.
 const std::vector<ControlSpec> &SetupControls()

@@ -84,6 +84,21 @@ QWidget *Create(const ControlSpec &s, QWidget *parent)
 
 } // namespace
 
+ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
+                int top, int width, int height)
+{
+    ControlSpec s;
+    s.name = QLatin1String(name);
+    s.kind = kind;
+    s.parent = QLatin1String(frame);
+    s.caption = QLatin1String(caption);
+    s.left = left;
+    s.top = top;
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
 void SetColors(QWidget *w, const QColor &fg, const QColor &bg)
 {
     QPalette pal = w->palette();

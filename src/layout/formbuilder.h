@@ -39,6 +39,10 @@ struct ControlSpec {
     bool wordWrap = false;
 };
 
+// A row with the common columns; the look is set on the result.
+ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
+                int top, int width, int height);
+
 constexpr int kUnitsPerPixel = 15;
 inline int UnitsToPixels(double units) { return qRound(units / kUnitsPerPixel); }
 

@@ -4,6 +4,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "device/kvo.h"
+#include "device/requests.h"
 #include "layout/formbuilder.h"
 #include "magstripe/tracks.h"
 
@@ -57,25 +58,6 @@ const QByteArray kSampleTrack3 = QByteArrayLiteral(
 const QString kProcessing = QStringLiteral("  Processing  The  Card ... ");
 const QString kInsertCard = QStringLiteral("  Please  Insert  A  Card ...");
 
-int32_t Set(int32_t component, int32_t property, int32_t type, const QByteArray &data)
-{
-    DeviceRequest.Component = component;
-    DeviceRequest.PropertyId = property;
-    DeviceRequest.PropertyType = type;
-    DeviceRequest.InData = data;
-    DeviceRequest.InLength = int32_t(data.size());
-    return Kvo().KvoSet(DeviceHandle, DeviceRequest);
-}
-
-int32_t Call(int32_t component, int32_t function, const QByteArray &data = QByteArray())
-{
-    DeviceRequest.Component = component;
-    DeviceRequest.Function = function;
-    DeviceRequest.InData = data;
-    DeviceRequest.InLength = int32_t(data.size());
-    return Kvo().KvoCall(DeviceHandle, DeviceRequest);
-}
-
 // What a handler keeps of a notification: the first OutLength bytes that
 // arrived, taken before anything can reuse the shared record.
 QByteArray NotificationData()
@@ -89,7 +71,7 @@ QByteArray NotificationData()
 
 void MagStripe::ProcessMagRead()
 {
-    if (Call(kMagReader, kFetchReadResult) != 0)
+    if (CallFunction(kMagReader, kFetchReadResult) != 0)
         return;
     if (!ReReadMagStripe())
         return;
@@ -128,13 +110,13 @@ bool MagStripe::ReReadMagStripe()
     f_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
     // The card passes the head once more: prepare a read, eject and take the
     // card in again; the next fetch returns the read of that pass.
-    LastResult = Set(kMagReader, kReReadProperty, 1, Int32Bytes(2));
-    LastResult = Call(kMagReader, kPrepareRead);
-    LastResult = Call(kTransport, kEject);
-    LastResult = Call(kTransport, kTakeIn);
-    LastResult = Set(kMagReader, kReReadProperty, 1, Int32Bytes(0));
+    LastResult = SetProperty(kMagReader, kReReadProperty, 1, Int32Bytes(2));
+    LastResult = CallFunction(kMagReader, kPrepareRead);
+    LastResult = CallFunction(kTransport, kEject);
+    LastResult = CallFunction(kTransport, kTakeIn);
+    LastResult = SetProperty(kMagReader, kReReadProperty, 1, Int32Bytes(0));
     f_.ShowStatus(kProcessing);
-    return Call(kMagReader, kFetchReadResult) == 0;
+    return CallFunction(kMagReader, kFetchReadResult) == 0;
 }
 
 void MagStripe::ClearMagData()
@@ -250,12 +232,9 @@ void MagStripe::ProcessContactlessNotification()
 
 void MagStripe::ContactlessCommand(bool flag)
 {
-    DeviceRequest.Component = kContactless;
-    DeviceRequest.Function = kContactlessCommandFunction;
     // 3E, then the item DF 7E of length 1: 01 for true, 03 for false.
-    DeviceRequest.InData = QByteArray::fromHex(flag ? "3EDF7E0101" : "3EDF7E0103");
-    DeviceRequest.InLength = 5;
-    LastResult = Kvo().KvoCall(DeviceHandle, DeviceRequest);
+    LastResult = CallFunction(kContactless, kContactlessCommandFunction,
+                              QByteArray::fromHex(flag ? "3EDF7E0101" : "3EDF7E0103"));
 }
 
 // --- encoding ---------------------------------------------------------------
@@ -279,15 +258,15 @@ void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &trac
     f_.ShowStatus(QStringLiteral("  Encoding Mag-Stripe ..."));
     SetEncodeButton(QColor(255, 255, 0), QStringLiteral("Please wait, encoding card..."));
 
-    LastResult = Set(kMagReader, kCoercivityProperty, 1, Int32Bytes(ENCCoercivity));
-    LastResult = Set(kTransport, kEncodeProperty, 1, Int32Bytes(kEncodeSetting));
+    LastResult = SetProperty(kMagReader, kCoercivityProperty, 1, Int32Bytes(ENCCoercivity));
+    LastResult = SetProperty(kTransport, kEncodeProperty, 1, Int32Bytes(kEncodeSetting));
     const QByteArray *tracks[3] = {&track1, &track2, &track3};
     for (char number = 1; number <= 3; ++number) {
         // Track number, a zero byte, then the text as it stands.
         const QByteArray data = QByteArray(1, number) + QByteArray(1, '\0') + *tracks[number - 1];
-        LastResult = Call(kMagReader, kWriteTrack, data);
+        LastResult = CallFunction(kMagReader, kWriteTrack, data);
     }
-    LastResult = Call(kTransport, kCarryOutWrite);
+    LastResult = CallFunction(kTransport, kCarryOutWrite);
 
     f_.ShowStatus(kProcessing);
     DeviceRequest.Control = 1;

@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/numeric.h"
 #include "device/kvo.h"
+#include "device/requests.h"
 #include "settings/settings.h"
 
 namespace {
@@ -22,31 +23,15 @@ constexpr int32_t kSmartCard = 2;
 constexpr int32_t kIndicator = 129;
 constexpr int32_t kTransport = 130;
 
-int32_t Get(int32_t component, int32_t property, int32_t type)
-{
-    DeviceRequest.Component = component;
-    DeviceRequest.PropertyId = property;
-    DeviceRequest.PropertyType = type;
-    return Kvo().KvoGet(DeviceHandle, DeviceRequest);
-}
-
+// Start-up and cycle commands store their result and go on regardless.
 void Set(int32_t component, int32_t property, int32_t type, const QByteArray &data)
 {
-    DeviceRequest.Component = component;
-    DeviceRequest.PropertyId = property;
-    DeviceRequest.PropertyType = type;
-    DeviceRequest.InData = data;
-    DeviceRequest.InLength = int32_t(data.size());
-    LastResult = Kvo().KvoSet(DeviceHandle, DeviceRequest);
+    LastResult = SetProperty(component, property, type, data);
 }
 
 void Call(int32_t component, int32_t function)
 {
-    DeviceRequest.Component = component;
-    DeviceRequest.Function = function;
-    DeviceRequest.InData.clear();
-    DeviceRequest.InLength = 0;
-    LastResult = Kvo().KvoCall(DeviceHandle, DeviceRequest);
+    LastResult = CallFunction(component, function);
 }
 
 } // namespace
@@ -115,7 +100,7 @@ void CardSession::OpenDeviceState()
     }
     f_.DeviceOpen = true;
 
-    if (Get(kDevice, 0, 2) == 0) {
+    if (GetProperty(kDevice, 0, 2) == 0) {
         f_.c.btnEncode->hide();
         const QByteArray model = DeviceRequest.replyText();
         DeviceModel = QString::fromLatin1(model);
@@ -133,7 +118,7 @@ void CardSession::OpenDeviceState()
             f_.c.btnEject->hide();
         }
     }
-    if (Get(kDevice, 1, 2) == 0)
+    if (GetProperty(kDevice, 1, 2) == 0)
         DeviceSoftwareId = QString::fromLatin1(DeviceRequest.replyText());
 
     // Start-up configuration, in this order, whatever the results.
@@ -148,7 +133,7 @@ void CardSession::OpenDeviceState()
 
 bool CardSession::ReadTransportStatus(int &status)
 {
-    const int32_t result = Get(kTransport, 0, 1);
+    const int32_t result = GetProperty(kTransport, 0, 1);
     const QByteArray reply = DeviceRequest.reply();
     // A reader that answers without a status byte is as good as lost.
     if (result != 0 || reply.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "device/kvo.h"
 #include "device/kvoapi.h"
+#include "device/requests.h"
 #include "smartcard/atrtext.h"
 
 #include <QDir>
@@ -33,15 +34,6 @@ constexpr int32_t kCompletionTimeoutMs = 5000;
 bool Completed(int32_t status)
 {
     return status == KVO_STATUS_DONE || status == KVO_STATUS_DONE_ALT;
-}
-
-// Reads one property of the smart-card interface into DeviceRequest.
-int32_t GetProperty(int32_t property, int32_t type)
-{
-    DeviceRequest.Component = kComponent;
-    DeviceRequest.PropertyId = property;
-    DeviceRequest.PropertyType = type;
-    return Kvo().KvoGet(DeviceHandle, DeviceRequest);
 }
 
 } // namespace
@@ -136,7 +128,7 @@ void SmartCard::DisplayATR()
 
 void SmartCard::DisplayATRParams()
 {
-    LastResult = GetProperty(kAtrParamsProperty, 4);
+    LastResult = GetProperty(kComponent, kAtrParamsProperty, 4);
     if (LastResult != 0)
         return;
     AtrParams = DeviceRequest.reply();
@@ -172,7 +164,7 @@ void SmartCard::DisplayATRParams()
 
 void SmartCard::DisplayDataRate()
 {
-    LastResult = GetProperty(kClockRateProperty, 1);
+    LastResult = GetProperty(kComponent, kClockRateProperty, 1);
     if (LastResult != 0)
         return;
     if (const std::optional<int> d = ClocksPerBit(DeviceRequest.reply()))
@@ -181,7 +173,7 @@ void SmartCard::DisplayDataRate()
 
 void SmartCard::DisplaySCProtocol()
 {
-    LastResult = GetProperty(kProtocolProperty, 4);
+    LastResult = GetProperty(kComponent, kProtocolProperty, 4);
     if (LastResult != 0)
         return;
     // An empty reply names no protocol: the status line stays as it is.
@@ -257,10 +249,7 @@ bool SmartCard::ReadPhoto()
     for (const PhotoChunk &chunk : PhotoChunkPlan(length)) {
         if (!SendApdu(ReadBinaryApdu(chunk.offset, chunk.count))) {
             // The reader is asked for its state once; the answer is not used.
-            DeviceRequest.Component = kComponent;
-            DeviceRequest.PropertyId = kAfterFailureProperty;
-            DeviceRequest.PropertyType = 0;
-            Kvo().KvoGet(DeviceHandle, DeviceRequest);
+            GetProperty(kComponent, kAfterFailureProperty, 0);
             return false;
         }
         c.PictureProgress->setValue(c.PictureProgress->value() + kProgressStep);
