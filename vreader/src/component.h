@@ -22,7 +22,9 @@ public:
 
     int32_t Id() const { return id_; }
 
-    Reply Get(int32_t property, int32_t form) const;
+    // A unit whose properties describe something that may be absent (a
+    // card) answers its own reads.
+    virtual Reply Get(int32_t property, int32_t form) const;
     Reply Set(int32_t property, int32_t form, const Bytes &value);
     Reply Call(int32_t function, const Bytes &input);
 
