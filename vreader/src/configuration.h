@@ -4,6 +4,7 @@
 // hand inserts, the hand's timings and any injected faults. Parsed from
 // JSON; README.md describes the format.
 
+#include "chipspec.h"
 #include "contactlesscard.h"
 #include "stripe.h"
 
@@ -52,6 +53,7 @@ struct Card {
     Presentation presented = Presentation::Insert;
     std::optional<Stripe> stripe;  // none: no magnetic stripe (reads blank, cannot be written)
     std::optional<ContactlessCard> contactless;  // what it gives a contactless unit
+    ChipRef chip;  // none: no chip at the contacts
 };
 
 struct HandTiming {
@@ -73,6 +75,7 @@ struct InstanceSpec {
     std::vector<Card> deck;
     HandTiming hand;
     FaultSpec faults;
+    ContactSpec contact;  // SAM sockets, card line speed
 };
 
 struct Configuration {
