@@ -1,5 +1,7 @@
 #include "configuration.h"
 
+#include "chipconfig.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -138,6 +140,7 @@ Card ParseCard(const json &c, const std::string &where)
         card.stripe = ParseStripe(c.at("stripe"), cardWhere);
     if (c.contains("contactless"))
         card.contactless = ParseContactless(c.at("contactless"), cardWhere);
+    card.chip = ParseChip(c, cardWhere);
     return card;
 }
 
@@ -253,6 +256,7 @@ Configuration ParseConfiguration(std::string_view text)
             spec.deck.push_back(DeckEntry(entry, cards, where));
         spec.hand = ParseHand(ObjectAt(i, "hand", where), where + " hand", hand);
         spec.faults = ParseFaults(ObjectAt(i, "faults", where), where + " faults");
+        spec.contact = ParseContact(merged, cards, where);
         config.instances.push_back(std::move(spec));
     }
     return config;
