@@ -19,6 +19,7 @@ namespace vreader {
 
 class ContactlessUnit;
 class MagneticReader;
+class SmartCardInterface;
 
 class Reader {
 public:
@@ -50,6 +51,7 @@ private:
     std::map<int32_t, std::unique_ptr<Component>> components_;
     Transport *transport_ = nullptr;
     MagneticReader *magnetic_ = nullptr;
+    SmartCardInterface *contact_ = nullptr;
     ContactlessUnit *contactless_ = nullptr;  // none on models without the unit
     Hand hand_;
     NotificationQueue events_;
