@@ -28,7 +28,9 @@ Reader::Reader(const InstanceSpec &spec, int64_t now)
     auto magnetic = std::make_unique<MagneticReader>(model, events_);
     magnetic_ = magnetic.get();
     parts.push_back(std::move(magnetic));
-    parts.push_back(std::make_unique<SmartCardInterface>());
+    auto contact = std::make_unique<SmartCardInterface>(spec_.contact, *transport_, events_);
+    contact_ = contact.get();
+    parts.push_back(std::move(contact));
     parts.push_back(std::make_unique<Indicator>());
     parts.push_back(std::move(transport));
     if (model.contactless) {
@@ -62,7 +64,8 @@ void Reader::Opened()
 std::optional<int64_t> Reader::NextEventAt() const
 {
     std::optional<int64_t> next;
-    for (const auto due : {transport_->DueAt(), magnetic_->WriteDueAt(), hand_.DueAt()})
+    for (const auto due :
+         {transport_->DueAt(), magnetic_->WriteDueAt(), contact_->DueAt(), hand_.DueAt()})
         if (due && (!next || *due < *next))
             next = due;
     return next;
@@ -79,12 +82,17 @@ void Reader::AdvanceTo(int64_t now)
             transport_->Step();
         else if (magnetic_->WriteDueAt() == next)
             magnetic_->FinishWrite(*transport_);
+        else if (contact_->DueAt() == next)
+            contact_->Complete(now_);
         else
             hand_.Act(*transport_);
         hand_.Watch(now_, *transport_);
+        // A chip that left the contacts in this step is lost to the interface.
+        contact_->Watch(now_);
     }
     now_ = std::max(now_, now);
     transport_->SetNow(now_);
+    contact_->Watch(now_);
 }
 
 Component *Reader::Find(int32_t id) const
@@ -96,6 +104,7 @@ Component *Reader::Find(int32_t id) const
 void Reader::Settle()
 {
     hand_.Watch(now_, *transport_);
+    contact_->Watch(now_);
 }
 
 Reply Reader::Get(const Command &command) const
