@@ -82,31 +82,36 @@ protected:
 
 TEST_F(ContactInterface, SlotsActivateWhatIsInThem)
 {
+    enum Card { kNone, kAtSlot, kIn };  // where the hand has put the deck's card
     struct Case {
         const char *instance;
-        bool cardToContacts;  // let the hand bring its card in first
+        Card card;
         uint8_t slot;
         std::string atr;  // empty: activation fails with Status 1
     };
     for (const Case &c : {
-             Case{"Both", true, 0, kAtrBoth},
-             Case{"Empty", false, 0, ""},          // no card in the transport
-             Case{"Both", false, 0, ""},           // the card has not reached the contacts
-             Case{"NoChip", true, 0, ""},          // magnetic only
-             Case{"Mute", true, 0, ""},            // no answer to reset
-             Case{"Manual", true, 0, kAtrBoth},    // seated
-             Case{"Empty", false, 1, kAtrSam},     // SAM sockets whatever the transport holds
-             Case{"Empty", false, 2, ""},
-             Case{"Both", true, 3, kAtrT1},
-             Case{"Both", true, 7, ""},
+             Case{"Both", kIn, 0, kAtrBoth},
+             Case{"Empty", kNone, 0, ""},
+             Case{"Both", kAtSlot, 0, ""},      // intake off: the chip is not at the contacts
+             Case{"NoChip", kIn, 0, ""},        // magnetic only
+             Case{"Mute", kIn, 0, ""},          // no answer to reset
+             Case{"Manual", kIn, 0, kAtrBoth},  // seated
+             Case{"Empty", kNone, 1, kAtrSam},  // SAM sockets whatever the transport holds
+             Case{"Empty", kNone, 2, ""},
+             Case{"Both", kIn, 3, kAtrT1},
+             Case{"Both", kIn, 7, ""},
          }) {
         SCOPED_TRACE(std::string(c.instance) + " slot " + std::to_string(c.slot));
         ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
         ContactClient reader(clock_);
-        if (c.cardToContacts)
+        if (c.card == kIn) {
             ASSERT_TRUE(reader.OpenWithCard(c.instance));
-        else
+        } else {
             ASSERT_EQ(reader.Open(c.instance), KVO_OK);
+            if (c.card == kAtSlot) {
+                ASSERT_TRUE(reader.AwaitStatus(1));
+            }
+        }
 
         const ScReply select = reader.SelectSlot(c.slot);
         EXPECT_EQ(select.code, KVO_OK);
