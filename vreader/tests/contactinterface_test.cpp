@@ -479,4 +479,62 @@ TEST_F(ContactInterface, MalformedRequestsNeverWritePastTheBuffer)
     EXPECT_EQ(kept.data.size(), 102u);
 }
 
+// A configuration built around one card's chip and one instance's fields.
+std::string ChipConfig(const std::string &chip, const std::string &instanceFields = "",
+                       const std::string &moreCards = "")
+{
+    return R"({ "models": [ { "name": "Tolvane M4", "transport": "motorised", "intakeMs": 400 } ],
+                "hand": { "insertDelayMs": 1000 },
+                "cards": [ { "id": "c", "chip": )" + chip + "}" + moreCards + R"( ],
+                "instances": [ { "name": "R", "model": "Tolvane M4", "deck": ["c"])" +
+           instanceFields + "} ] }";
+}
+
+TEST(ChipConfiguration, UnusableChipFieldsFallBackToTheBuiltInConfiguration)
+{
+    const std::string atr = R"("atr": "3B 02 14 50")";
+    for (const std::string &bad : {
+             ChipConfig("true"),
+             ChipConfig(R"({ "atr": "3B 0" })"),
+             ChipConfig(R"({ "atr": "" })"),
+             ChipConfig(R"({ "atr": "3B)" + std::string(66, '0') + R"(" })"),  // 34 bytes
+             ChipConfig(R"({ "personal": "A^B^C^D^" })"),  // no ATR
+             ChipConfig("{" + atr + R"(, "protocol": 1 })"),  // T=0 only
+             ChipConfig("{" + atr + R"(, "personal": "ABCDEFGHIJ", "personalBytes": 5 })"),
+             ChipConfig("{" + atr + R"(, "slow": ["sometimes"] })"),
+             ChipConfig("{" + atr + R"(, "photo": { "lengthField": 70000 } })"),
+             ChipConfig("{" + atr + R"(, "personal": "x", "files": [ { "fid": "0001", "text": "y" } ] })"),
+             ChipConfig("{" + atr + R"(, "files": [ { "fid": "01", "text": "y" } ] })"),
+             ChipConfig("{" + atr + R"(, "files": [ { "fid": "3F00", "text": "y" } ] })"),
+             ChipConfig("{" + atr + R"(, "files": [ { "fid": "0002", "text": "y", "hex": "00" } ] })"),
+             ChipConfig("{" + atr + R"(, "files": [ { "fid": "0002", "sfi": 31, "text": "y" } ] })"),
+             ChipConfig("{" + atr + "}", R"(, "lineBytesPerSecond": 0)"),
+             ChipConfig("{" + atr + "}", R"(, "sams": { "8": "c" })"),
+             ChipConfig("{" + atr + "}", R"(, "sams": { "1": "nowhere" })"),
+             ChipConfig("{" + atr + "}", R"(, "sams": { "1": "plain" })", R"(, { "id": "plain" })"),
+             ChipConfig("{" + atr + "}", R"(, "sams": ["c"])"),
+         }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(KvoLoadConfigText(bad.c_str()), KVO_ERR_BAD_ARGUMENT);
+    }
+}
+
+TEST(ChipConfiguration, FurtherFilesAreReadLikeTheOthers)
+{
+    ASSERT_EQ(KvoLoadConfigText(ChipConfig(R"({ "atr": "3B 02 14 50", "files": [
+                 { "fid": "2F01", "sfi": 2, "text": "HELLO" },
+                 { "fid": "0105", "hex": "01 02 03" } ] })",
+                                            R"(, "sams": { "7": "c" })")
+                                     .c_str()),
+              KVO_OK);
+    TestClock clock;
+    ContactClient reader(clock);
+    ASSERT_EQ(reader.Open("R"), KVO_OK);
+    ASSERT_TRUE(reader.PowerUp(7).has_value());
+    EXPECT_EQ(HexText(reader.Apdu("00 B0 82 00 05").data), HexOfText("HELLO") + " 90 00");
+    EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 01 05").data), "90 00");
+    EXPECT_EQ(HexText(reader.Apdu("00 B0 00 01 02").data), "02 03 90 00");
+    EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 01").data), "6A 82");  // no personal file
+}
+
 } // namespace
