@@ -55,6 +55,7 @@ bool Transport::Insert(const Card &card)
     position_ = CardPosition::Slot;
     returned_ = false;
     passes_ = 0;
+    ++insertions_;
     Inserted();
     return true;
 }

@@ -30,6 +30,9 @@ public:
     bool Empty() const { return position_ == CardPosition::Out; }
     const Card *CurrentCard() const { return card_ ? &*card_ : nullptr; }
     Card *CurrentCard() { return card_ ? &*card_ : nullptr; }
+    // Counts the cards put in, so that a card taken out and another put in
+    // meanwhile can be told from the one that was there.
+    uint64_t Insertions() const { return insertions_; }
     virtual bool Latched() const { return false; }
     bool Moving() const { return due_.has_value(); }
     // The reader has given the card back (ejected it to the slot, or
@@ -77,6 +80,7 @@ private:
     HeadPass headPass_;
     Write write_;
     int passes_ = 0;
+    uint64_t insertions_ = 0;
 };
 
 } // namespace vreader
