@@ -84,6 +84,7 @@ Reply MagneticReader::StartWrite(const Transport &transport, int64_t now)
         return NotCompleted();  // one write at a time
     Write write;
     write.due = now + kWriteMs;
+    write.card = transport.Insertions();
     write.tracks = std::exchange(trackData_, {});
     const Card *card = transport.CurrentCard();
     if (!encoder_)
@@ -113,10 +114,14 @@ void MagneticReader::FinishWrite(Transport &transport)
     Write write = std::move(*write_);
     write_.reset();
     uint8_t written = 0;
-    if (write.fault == kWriteOk && !CardAtEncoder(transport))
+    if (write.fault == kWriteOk &&
+        (!CardAtEncoder(transport) || transport.Insertions() != write.card))
         write.fault = kCardLeft;
+    Card *card = transport.CurrentCard();
+    if (write.fault == kWriteOk && (!card || !card->stripe))
+        write.fault = kNotWritable;
     if (write.fault == kWriteOk) {
-        Stripe &stripe = *transport.CurrentCard()->stripe;
+        Stripe &stripe = *card->stripe;
         for (int track = 1; track <= 3; ++track) {
             const auto &text = write.tracks[static_cast<size_t>(track - 1)];
             if (!text)

@@ -67,6 +67,7 @@ private:
     using TrackTexts = std::array<std::optional<std::string>, 3>;
     struct Write {
         int64_t due = 0;
+        uint64_t card = 0;  // the transport's insertion count at the start
         TrackTexts tracks;
         WriteFault fault = kWriteOk;
     };

@@ -107,6 +107,26 @@ TEST_F(Encoder, AFailedWriteSetsBit6AndLeavesTheCardAsItWas)
     }
 }
 
+TEST_F(Encoder, ACardSwappedDuringTheWriteIsNotWritten)
+{
+    // Ejected and taken by the hand at once, the next card in the slot
+    // within a few milliseconds: long before the write ends.
+    Load(R"({"name": "Quick", "model": "Tolvane M4", "ejectMs": 1, "deck": ["blank", "blank"],
+             "hand": { "insertDelayMs": 1, "removeDelayMs": 1 }})");
+    DeviceClient d;
+    TakeIn(d, "Quick");
+    StartWrite(d);
+    ASSERT_EQ(d.Call(kTransport, 129), KVO_OK);
+    const int outcome = AwaitCompletion(d);
+    ASSERT_GE(outcome, 0);
+    EXPECT_NE(outcome & kWriteFailed, 0);
+    EXPECT_EQ(d.record.OutData[1], 5);  // the card was taken away
+
+    EXPECT_EQ(d.TransportStatus(), 1);  // the second card, at the slot
+    TakeIn(d, "Quick");
+    EXPECT_EQ(Fetch(d), Bytes({0, 3, 0, 0, 0}));
+}
+
 TEST_F(Encoder, TheCompletionWaitLeavesNotificationsQueued)
 {
     Load(R"({"name": "M4", "model": "Tolvane M4", "deck": [{"swipe": "blank"}, "blank"]})");
