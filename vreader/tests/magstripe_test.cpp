@@ -213,4 +213,41 @@ TEST_F(MagStripe, UncollectedNotificationsDoNotPileUpForEver)
     EXPECT_LT(delivered, 1000);
 }
 
+TEST_F(MagStripe, UnusableCardDataAreRefused)
+{
+    const std::string models =
+        R"("models": [{"name": "M"}], "instances": [{"name": "A", "model": "M", "deck": )";
+    struct Case {
+        const char *what;
+        std::string card;
+        const char *deck;
+    };
+    const std::vector<Case> cases = {
+        {"stripe not an object", R"({"id": "c", "stripe": "%B1?"})", R"(["c"])"},
+        {"track not text", R"({"id": "c", "stripe": {"track1": 5}})", R"(["c"])"},
+        {"track over 255", R"({"id": "c", "stripe": {"track3": ")" + std::string(256, '1') + R"("}})",
+         R"(["c"])"},
+        {"track 4 failing", R"({"id": "c", "stripe": {"decodeFailFirst": [4]}})", R"(["c"])"},
+        {"failures not a list", R"({"id": "c", "stripe": {"decodeFailReread": 2}})", R"(["c"])"},
+        {"writable not a flag", R"({"id": "c", "stripe": {"writable": "yes"}})", R"(["c"])"},
+        {"contactless track 2 letters", R"({"id": "c", "contactless": {"track2": "12A4"}})", R"(["c"])"},
+        {"identifier odd digits", R"({"id": "c", "contactless": {"id": "04A"}})", R"(["c"])"},
+        {"identifier not hex", R"({"id": "c", "contactless": {"id": "0G"}})", R"(["c"])"},
+        {"swipe of a number", R"({"id": "c"})", R"([{"swipe": 3}])"},
+        {"tap of an unknown card", R"({"id": "c"})", R"([{"tap": "x"}])"},
+        {"unknown presentation", R"({"id": "c"})", R"([{"drop": "c"}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string config =
+            std::string(R"({"cards": [)") + c.card + "], " + models + c.deck + "}]}";
+        EXPECT_EQ(KvoLoadConfigText(config.c_str()), KVO_ERR_BAD_ARGUMENT);
+    }
+    // The same shapes, well formed, are taken.
+    const std::string good = std::string(R"({"cards": [{"id": "c", "stripe": {"track1": "%A?",
+        "decodeFailFirst": [1, 3], "writable": false}, "contactless": {"track2": "1=2",
+        "id": "0a0B"}}], )") + models + R"(["c", {"swipe": "c"}, {"tap": "c"}]}]})";
+    EXPECT_EQ(KvoLoadConfigText(good.c_str()), KVO_OK);
+}
+
 } // namespace
