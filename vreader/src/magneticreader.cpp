@@ -49,7 +49,8 @@ void MagneticReader::HeadPass(const Card &card, int pass)
 void MagneticReader::Swiped(const Card &card)
 {
     const StripeRead read = ReadPass(card.stripe ? &*card.stripe : nullptr, 1);
-    events_.Push(DeviceEvent{false, kSwipeSource, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
+    events_.Push(
+        DeviceEvent{false, kSwipeSource, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
 }
 
 Reply MagneticReader::TakeTrack(const Bytes &input)

@@ -140,9 +140,10 @@ Bytes ReadResultBytes(const StripeRead &read)
     Bytes bytes = {read.decodeErrors, read.format};
     for (const std::string &track : read.tracks)
         bytes.push_back(static_cast<uint8_t>(std::min(track.size(), kMaxTrackBytes)));
-    for (const std::string &track : read.tracks)
-        bytes.insert(bytes.end(), track.begin(),
-                     track.begin() + static_cast<std::ptrdiff_t>(std::min(track.size(), kMaxTrackBytes)));
+    for (const std::string &track : read.tracks) {
+        const auto length = static_cast<std::ptrdiff_t>(std::min(track.size(), kMaxTrackBytes));
+        bytes.insert(bytes.end(), track.begin(), track.begin() + length);
+    }
     return bytes;
 }
 

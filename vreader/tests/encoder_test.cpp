@@ -62,7 +62,8 @@ TEST_F(Encoder, AWrittenCardReadsBackTheWrittenTracks)
     EXPECT_EQ(outcome & kWriteFailed, 0);
 
     // The encoder frames each text with its track's sentinels.
-    const Bytes written = ReadResult(0, 0, {"%" + kTrack1 + "?", ";" + kTrack2 + "?", "+" + kTrack3 + "?"});
+    const Bytes written =
+        ReadResult(0, 0, {"%" + kTrack1 + "?", ";" + kTrack2 + "?", "+" + kTrack3 + "?"});
     EXPECT_EQ(ReRead(d), written);
 
     // The card keeps its tracks when it comes round again.

@@ -87,7 +87,8 @@ protected:
     // Loads the shared models and cards with the given instances.
     void Load(const std::string &instances)
     {
-        const std::string config = std::string("{") + kCommon + R"("instances": [)" + instances + "]}";
+        const std::string config =
+            std::string("{") + kCommon + R"("instances": [)" + instances + "]}";
         ASSERT_EQ(KvoLoadConfigText(config.c_str()), KVO_OK);
     }
 

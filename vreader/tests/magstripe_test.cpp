@@ -195,7 +195,8 @@ TEST_F(MagStripe, TheContactlessCommandTurnsCardWatchingOnAndOff)
     ASSERT_EQ(Wait(d, 0, 0), KVO_OK);
     EXPECT_EQ(d.record.Component, kContactless);
 
-    for (const Bytes &bad : {Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x02}, Bytes{0x3F, 0xDF, 0x7E, 0x01, 0x01},
+    for (const Bytes &bad : {Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x02},
+                             Bytes{0x3F, 0xDF, 0x7E, 0x01, 0x01},
                              Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x01, 0x00}})
         EXPECT_EQ(d.Call(kContactless, 129, bad), KVO_ERR_BAD_ARGUMENT);
 }
@@ -225,12 +226,14 @@ TEST_F(MagStripe, UnusableCardDataAreRefused)
     const std::vector<Case> cases = {
         {"stripe not an object", R"({"id": "c", "stripe": "%B1?"})", R"(["c"])"},
         {"track not text", R"({"id": "c", "stripe": {"track1": 5}})", R"(["c"])"},
-        {"track over 255", R"({"id": "c", "stripe": {"track3": ")" + std::string(256, '1') + R"("}})",
+        {"track over 255",
+         R"({"id": "c", "stripe": {"track3": ")" + std::string(256, '1') + R"("}})",
          R"(["c"])"},
         {"track 4 failing", R"({"id": "c", "stripe": {"decodeFailFirst": [4]}})", R"(["c"])"},
         {"failures not a list", R"({"id": "c", "stripe": {"decodeFailReread": 2}})", R"(["c"])"},
         {"writable not a flag", R"({"id": "c", "stripe": {"writable": "yes"}})", R"(["c"])"},
-        {"contactless track 2 letters", R"({"id": "c", "contactless": {"track2": "12A4"}})", R"(["c"])"},
+        {"contactless track 2 letters", R"({"id": "c", "contactless": {"track2": "12A4"}})",
+         R"(["c"])"},
         {"identifier odd digits", R"({"id": "c", "contactless": {"id": "04A"}})", R"(["c"])"},
         {"identifier not hex", R"({"id": "c", "contactless": {"id": "0G"}})", R"(["c"])"},
         {"swipe of a number", R"({"id": "c"})", R"([{"swipe": 3}])"},
