@@ -55,7 +55,6 @@ bool Transport::Insert(const Card &card)
     position_ = CardPosition::Slot;
     returned_ = false;
     passes_ = 0;
-    ++insertions_;
     Inserted();
     return true;
 }
@@ -72,7 +71,7 @@ bool Transport::Seat()
 
 bool Transport::Unseat()
 {
-    if (position_ != CardPosition::Seated || Latched())
+    if (position_ != CardPosition::Seated || Latched() || held_)
         return false;
     position_ = CardPosition::Slot;
     HeadPassed();  // and so does drawing it out
@@ -88,7 +87,7 @@ void Transport::HeadPassed()
 
 bool Transport::Pull()
 {
-    if (position_ != CardPosition::Slot || Moving() || Latched())
+    if (position_ != CardPosition::Slot || Moving() || Latched() || held_)
         return false;
     position_ = CardPosition::Out;
     card_.reset();

@@ -30,14 +30,13 @@ public:
     bool Empty() const { return position_ == CardPosition::Out; }
     const Card *CurrentCard() const { return card_ ? &*card_ : nullptr; }
     Card *CurrentCard() { return card_ ? &*card_ : nullptr; }
-    // Counts the cards put in, so that a card taken out and another put in
-    // meanwhile can be told from the one that was there.
-    uint64_t Insertions() const { return insertions_; }
+    // The encoder holds the card while it writes: the hand cannot take it.
+    void Hold(bool held) { held_ = held; }
     virtual bool Latched() const { return false; }
     bool Moving() const { return due_.has_value(); }
     // The reader has given the card back (ejected it to the slot, or
     // released it), so the hand may take it.
-    bool Returned() const { return card_ && returned_ && !Latched() && !Moving(); }
+    bool Returned() const { return card_ && returned_ && !Latched() && !Moving() && !held_; }
 
     // The reader's time; the transport schedules its motions from it.
     void SetNow(int64_t now) { now_ = now; }
@@ -80,7 +79,7 @@ private:
     HeadPass headPass_;
     Write write_;
     int passes_ = 0;
-    uint64_t insertions_ = 0;
+    bool held_ = false;
 };
 
 } // namespace vreader
