@@ -79,13 +79,12 @@ bool MagneticReader::CardAtEncoder(const Transport &transport) const
     return !card->neverTakenIn;
 }
 
-Reply MagneticReader::StartWrite(const Transport &transport, int64_t now)
+Reply MagneticReader::StartWrite(Transport &transport, int64_t now)
 {
     if (write_)
         return NotCompleted();  // one write at a time
     Write write;
     write.due = now + kWriteMs;
-    write.card = transport.Insertions();
     write.tracks = std::exchange(trackData_, {});
     const Card *card = transport.CurrentCard();
     if (!encoder_)
@@ -97,6 +96,7 @@ Reply MagneticReader::StartWrite(const Transport &transport, int64_t now)
         write.fault = kNoCard;
     else if (!card->stripe || !card->stripe->writable)
         write.fault = kNotWritable;
+    transport.Hold(write.fault == kWriteOk);
     write_ = std::move(write);
     return Reply{KVO_OK, KVO_STATUS_PENDING, {}};
 }
@@ -115,12 +115,10 @@ void MagneticReader::FinishWrite(Transport &transport)
     Write write = std::move(*write_);
     write_.reset();
     uint8_t written = 0;
-    if (write.fault == kWriteOk &&
-        (!CardAtEncoder(transport) || transport.Insertions() != write.card))
-        write.fault = kCardLeft;
+    transport.Hold(false);
     Card *card = transport.CurrentCard();
     if (write.fault == kWriteOk && (!card || !card->stripe))
-        write.fault = kNotWritable;
+        write.fault = kNoCard;  // held, so not expected; but never write on nothing
     if (write.fault == kWriteOk) {
         Stripe &stripe = *card->stripe;
         for (int track = 1; track <= 3; ++track) {

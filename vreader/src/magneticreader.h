@@ -43,7 +43,6 @@ public:
         kNotWritable = 2,     // a card without a stripe, or one marked unwritable
         kNoEncoder = 3,       // the model has no encoder
         kNothingToWrite = 4,  // no track write data since the last write
-        kCardLeft = 5,        // the card was taken away during the write
     };
     // Byte 2 of a write completion: set when the write failed.
     static constexpr uint8_t kWriteFailed = 0x40;
@@ -56,8 +55,9 @@ public:
     void Swiped(const Card &card);
 
     // The transport's function 131: starts writing the tracks taken so far
-    // onto the card in `transport`; the call is left pending.
-    Reply StartWrite(const Transport &transport, int64_t now);
+    // onto the card in `transport`, which holds the card until the write
+    // ends; the call is left pending.
+    Reply StartWrite(Transport &transport, int64_t now);
     std::optional<int64_t> WriteDueAt() const;
     // The write due now ends: the card gets its tracks and the completion
     // is queued.
@@ -67,7 +67,6 @@ private:
     using TrackTexts = std::array<std::optional<std::string>, 3>;
     struct Write {
         int64_t due = 0;
-        uint64_t card = 0;  // the transport's insertion count at the start
         TrackTexts tracks;
         WriteFault fault = kWriteOk;
     };

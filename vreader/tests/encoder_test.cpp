@@ -108,24 +108,28 @@ TEST_F(Encoder, AFailedWriteSetsBit6AndLeavesTheCardAsItWas)
     }
 }
 
-TEST_F(Encoder, ACardSwappedDuringTheWriteIsNotWritten)
+TEST_F(Encoder, TheCardStaysUntilItsWriteHasEnded)
 {
-    // Ejected and taken by the hand at once, the next card in the slot
-    // within a few milliseconds: long before the write ends.
-    Load(R"({"name": "Quick", "model": "Tolvane M4", "ejectMs": 1, "deck": ["blank", "blank"],
+    // The hand would take an ejected card at once and put the next one in.
+    Load(R"({"name": "Quick", "model": "Tolvane M4", "ejectMs": 1, "deck": ["blank", "iso"],
              "hand": { "insertDelayMs": 1, "removeDelayMs": 1 }})");
     DeviceClient d;
     TakeIn(d, "Quick");
-    StartWrite(d);
     ASSERT_EQ(d.Call(kTransport, 129), KVO_OK);
+    clock_.Advance(1);
+    ASSERT_EQ(d.TransportStatus(), 1);  // back at the slot, given back
+    StartWrite(d);
+    clock_.Advance(100);
+    EXPECT_EQ(d.TransportStatus(), 1);  // held for the write
     const int outcome = AwaitCompletion(d);
     ASSERT_GE(outcome, 0);
-    EXPECT_NE(outcome & kWriteFailed, 0);
-    EXPECT_EQ(d.record.OutData[1], 5);  // the card was taken away
+    EXPECT_EQ(outcome & kWriteFailed, 0);
 
-    EXPECT_EQ(d.TransportStatus(), 1);  // the second card, at the slot
+    // Then the hand takes it, and the next card comes in.
+    clock_.Advance(1);
+    EXPECT_EQ(d.TransportStatus(), 0);
     TakeIn(d, "Quick");
-    EXPECT_EQ(Fetch(d), Bytes({0, 3, 0, 0, 0}));
+    EXPECT_EQ(Fetch(d)[1], 0);
 }
 
 TEST_F(Encoder, TheCompletionWaitLeavesNotificationsQueued)
