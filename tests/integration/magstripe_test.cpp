@@ -1,0 +1,129 @@
+// The magnetic stripe on the virtual reader, through its C interface: a
+// card written with the Encode button reads back with the fixed tracks, and
+// a card whose first pass fails is re-read and shown.
+
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "device/kvoapi.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+const char *kConfig = R"json({
+  "models": [
+    { "name": "Tolvane M4", "transport": "motorised", "encoder": true, "contactless": true },
+    { "name": "Tolvane M1", "transport": "manual", "latch": true, "contactless": true }
+  ],
+  "cards": [
+    { "id": "blank", "label": "writable blank", "stripe": {} },
+    { "id": "worn", "label": "track 2 fails the first pass",
+      "stripe": { "track1": "%B5500005555555559^QUILLON/MARABEL^2811101000000000000?",
+                  "track2": ";5500005555555559=2811101000000?",
+                  "decodeFailFirst": [2], "decodeFailReread": [] } }
+  ],
+  "instances": [
+    { "name": "Encoder", "model": "Tolvane M4", "deck": ["blank"] },
+    { "name": "Worn", "model": "Tolvane M4", "deck": ["worn"] },
+    { "name": "WornManual", "model": "Tolvane M1", "deck": ["worn"] }
+  ]
+})json";
+
+class VirtualReaderStripe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        ClearSettingsStore();
+        SetAppClock(&clock);
+        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        KvoReloadConfig(nullptr);
+        SetAppClock(nullptr);
+        QDir::setCurrent(previous_);
+    }
+
+    void Start(const char *instance)
+    {
+        WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
+        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form->Form_Load();
+    }
+
+    // Ticks until the session has processed a card and moved on to `after`.
+    bool RunUntilProcessed(int16_t after, int maxSeconds = 30)
+    {
+        bool processing = false;
+        for (int i = 0; i < maxSeconds * 5; ++i) {
+            form->Timer1_Timer();
+            clock.AdvanceMs(200);
+            if (SessionState == 5)
+                processing = true;
+            else if (processing && SessionState == after)
+                return true;
+        }
+        return false;
+    }
+
+    ManualClock clock{10 * 3600 * 1000};
+    std::unique_ptr<frmMain> form;
+
+private:
+    QTemporaryDir folder_;
+    QString previous_;
+};
+
+TEST_F(VirtualReaderStripe, AnEncodedCardReadsBackTheFixedTracks)
+{
+    WriteSetting(QStringLiteral("EjectEnable"), 0); // keep the card for the Encode button
+    Start("Encoder");
+    ASSERT_TRUE(RunUntilProcessed(6));
+    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("Blank"));
+    ASSERT_FALSE(form->c.btnEncode->isHidden());
+
+    form->c.btnEncode->click();
+    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
+    EXPECT_EQ(SessionState, 6);
+
+    // Out with it; the hand brings it back as the next card of its deck.
+    form->btnEject_Click();
+    ASSERT_TRUE(RunUntilProcessed(6));
+    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(form->c.lblTrack1_L1->text(),
+              QStringLiteral("%B99991234567890^QUILLON/MARABEL^99121011445?"));
+    EXPECT_EQ(form->c.lblTrack2_L1->text(), QStringLiteral(";9999991234567890=99121011445?"));
+    EXPECT_TRUE(form->c.lblTrack3_L1->text().contains(
+        QStringLiteral("019999991234567890=00101220100005095016020000005030001991210123456789")));
+    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+}
+
+TEST_F(VirtualReaderStripe, AFailedFirstPassIsReReadOnAMotorisedReader)
+{
+    Start("Worn");
+    ASSERT_TRUE(RunUntilProcessed(6));
+    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(form->c.lblTrack2_L1->text(), QStringLiteral(";5500005555555559=2811101000000?"));
+    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+}
+
+TEST_F(VirtualReaderStripe, AManualReaderShowsTheDecodeErrorWithoutReReading)
+{
+    WriteSetting(QStringLiteral("MSRReadDirManual"), 0); // read while the card is in
+    Start("WornManual");
+    ASSERT_TRUE(RunUntilProcessed(7));
+    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Track Decode Error: Track 2"));
+    EXPECT_EQ(form->c.Label3->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(form->c.lblTrack2_L1->text(), QString());
+    EXPECT_FALSE(form->c.lblTrack1_L1->text().isEmpty());
+}
+
+} // namespace
