@@ -1,0 +1,146 @@
+// The smart-card side on the virtual reader, through its C interface: a
+// whole card cycle shows the chip's answer-to-reset, its analysis, the
+// cardholder's name and photo; the SAM buttons show each socket.
+
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "device/kvoapi.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const char *kConfig = R"json({
+  "models": [ { "name": "Tolvane M3", "transport": "motorised" } ],
+  "cards": [
+    { "id": "chip", "label": "chip ID card",
+      "chip": { "atr": "3B 95 18 80 31 FE 45 80 31 80 65 B0 63",
+                "personal": "QUILLON^MARABEL^Tobrin^1975-03-14^ID 4471 0093^",
+                "photo": {} } },
+    { "id": "transit", "label": "transit SAM", "chip": { "atr": "3B 02 14 50" } },
+    { "id": "bank", "label": "bank SAM",
+      "chip": { "atr": "3B 8B 81 71 20 45 01 53 41 4D 20 42 41 4E 4B 20 30 33 45" } }
+  ],
+  "instances": [
+    { "name": "Chip", "model": "Tolvane M3", "deck": ["chip"],
+      "sams": { "1": "transit", "3": "bank" } }
+  ]
+})json";
+
+class VirtualReaderChip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        ClearSettingsStore();
+        SetAppClock(&clock);
+        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+        WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Chip"));
+        WriteSetting(QStringLiteral("EjectEnable"), 0); // the card stays in the reader
+        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form->Form_Load();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        KvoReloadConfig(nullptr);
+        SetAppClock(nullptr);
+        QDir::setCurrent(previous_);
+    }
+
+    bool RunUntilProcessed()
+    {
+        bool processing = false;
+        for (int i = 0; i < 150; ++i) {
+            form->Timer1_Timer();
+            clock.AdvanceMs(200);
+            processing = processing || SessionState == 5;
+            if (processing && SessionState == 6)
+                return true;
+        }
+        return false;
+    }
+
+    ManualClock clock{10 * 3600 * 1000};
+    std::unique_ptr<frmMain> form;
+
+private:
+    QTemporaryDir folder_;
+    QString previous_;
+};
+
+TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
+{
+    ASSERT_TRUE(RunUntilProcessed());
+    const MainControls &c = form->c;
+    EXPECT_EQ(c.Label13->text(), QStringLiteral("Smart Card Data"));
+    EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
+    EXPECT_EQ(c.Label20->text(),
+              QStringLiteral("3B  95  18  80  31  FE  45  80  31  80  65  B0  63  "));
+    const std::pair<QLabel *, const char *> grid[] = {
+        {c.Label34, "3B"}, {c.Label35, "95"}, {c.Label36, "18"}, {c.Label37, "NA"},
+        {c.Label38, "NA"}, {c.Label39, "80"}, {c.Label48, "31"}, {c.Label49, "63"},
+        {c.Label51, "05"}, {c.Label53, "80 31 80 65 B0 "}, {c.Label55, "Direct"},
+        {c.Label57, "ISO 7816 T=0, T=1"}, {c.Label70, "01"}, {c.Label71, "08"},
+        {c.Label72, "00"}, {c.Label73, "0A"}, {c.Label74, "LRC"},
+    };
+    for (const auto &[label, text] : grid)
+        EXPECT_EQ(label->text(), QLatin1String(text)) << label->objectName().toStdString();
+    EXPECT_EQ(c.Label75->text(), QStringLiteral("115200 bits/sec"));
+    EXPECT_EQ(c.Label15->text(), QStringLiteral("Using IS0 7816 T=0 Protocol"));
+
+    EXPECT_EQ(c.Label26->text(), QStringLiteral("QUILLON MARABEL"));
+    EXPECT_EQ(c.Label27->text(), QStringLiteral("Tobrin"));
+    EXPECT_FALSE(c.Label26->isHidden());
+    EXPECT_FALSE(c.Picture1->isHidden());
+    EXPECT_FALSE(c.Picture1->pixmap().isNull());
+    EXPECT_TRUE(c.PictureProgress->isHidden());
+
+    QFile photo(QStringLiteral("timage1.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = photo.readAll();
+    EXPECT_EQ(bytes, form->SC.PhotoData);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));
+    EXPECT_TRUE(bytes.endsWith("\xFF\xD9"));
+}
+
+TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
+{
+    ASSERT_TRUE(RunUntilProcessed());
+    QPushButton *buttons[] = {form->c.btnSAM1, form->c.btnSAM2, form->c.btnSAM3, form->c.btnSAM4,
+                              form->c.btnSAM5, form->c.btnSAM6, form->c.btnSAM7};
+    for (int n = 1; n <= 7; ++n) {
+        form->c.lblTrack1_L1->setText(QStringLiteral("stripe"));
+        buttons[n - 1]->click();
+        const MainControls &c = form->c;
+        EXPECT_EQ(c.Label13->text(), QStringLiteral("SAM %1 Data").arg(n));
+        EXPECT_EQ(c.Label21->text(), QStringLiteral("SAM %1 ATR").arg(n));
+        EXPECT_EQ(c.lblTrack1_L1->text(), QString()) << n;
+        if (n == 1) {
+            EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
+            EXPECT_EQ(c.Label20->text(), QStringLiteral("3B  02  14  50  "));
+            EXPECT_EQ(c.Label57->text(), QStringLiteral("ISO 7816 T=0"));
+        } else if (n == 3) {
+            EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
+            EXPECT_EQ(c.Label57->text(), QStringLiteral("ISO 7816 T=1"));
+            EXPECT_EQ(c.Label15->text(), QStringLiteral("Using IS0 7816 T=1 Protocol"));
+        } else {
+            EXPECT_EQ(c.Label19->text(), QStringLiteral("Incompatible Card")) << n;
+            EXPECT_EQ(c.Label20->text(), QString()) << n;
+        }
+        // A SAM has no cardholder panel.
+        EXPECT_TRUE(c.Label26->isHidden()) << n;
+    }
+    form->c.btnUser0->click();
+    EXPECT_EQ(form->c.Label13->text(), QStringLiteral("Smart Card Data"));
+    EXPECT_EQ(form->c.Label26->text(), QStringLiteral("QUILLON MARABEL"));
+}
+
+} // namespace
