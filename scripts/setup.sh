@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
-  xvfb xauth fonts-liberation2
+  xvfb xauth fonts-liberation2 xdotool imagemagick
 )
 
 missing=()
