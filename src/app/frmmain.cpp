@@ -3,7 +3,7 @@
 #include "app/artwork.h"
 #include "app/clock.h"
 #include "app/globals.h"
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 #include "app/numeric.h"
 #include "device/kvo.h"
 #include "dialogs/frmabout.h"

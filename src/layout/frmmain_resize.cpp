@@ -1,7 +1,7 @@
 // The main window's resize handler.
 
 #include "app/frmmain.h"
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 #include "layout/formbuilder.h"
 #include "layout/mainresize.h"
 

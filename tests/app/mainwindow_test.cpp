@@ -1,7 +1,7 @@
 // The main window's frame: start-up enumeration, caption, status blink,
 // control inventory, shut-down and the Setup button sequence.
 
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 #include "app/numeric.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"

@@ -5,7 +5,7 @@
 // device trace say what happened. A screenshot of the window in the middle
 // of a card is kept in the build folder for review.
 
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 #include "layout/formbuilder.h"
 #include "support/printers.h"
 

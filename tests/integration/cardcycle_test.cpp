@@ -3,15 +3,8 @@
 // session processes them and gives them back, and the faults of the reader
 // reach the states they should.
 
-#include "app/clock.h"
-#include "app/frmmain.h"
-#include "app/globals.h"
-#include "device/kvoapi.h"
-#include "settings/settings.h"
-#include "support/main_fixture.h"
+#include "integration/virtual_reader_fixture.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,46 +32,21 @@ const char *kConfig = R"json({
   ]
 })json";
 
-class VirtualReaderCycle : public ::testing::Test {
+class VirtualReaderCycle : public VirtualReaderTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        ClearSettingsStore();
-        SetAppClock(&clock);
-        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
-        // The photo of a chip card lands in the current folder.
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        KvoReloadConfig(nullptr);
-        SetAppClock(nullptr);
-        QDir::setCurrent(previous_);
-    }
-
-    void Start(const char *instance)
-    {
-        WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
-        form = std::make_unique<frmMain>(frmMain::Options{false});
-        form->Form_Load();
-        ASSERT_TRUE(form->DeviceFound);
-    }
+    VirtualReaderCycle() : VirtualReaderTest(kConfig) {}
 
     // Runs ticks of 200 ms and records every state the session enters.
     void Run(int seconds)
     {
         for (int i = 0; i < seconds * 5; ++i) {
-            form->Timer1_Timer();
+            Tick();
             if (states.empty() || states.back() != SessionState)
                 states.push_back(SessionState);
-            clock.AdvanceMs(200);
         }
     }
 
-    // How often the session went from `from` straight to `to`.
+    // How often the session went through the states of `run` in a row.
     int Count(std::vector<int16_t> run) const
     {
         int n = 0;
@@ -96,13 +64,7 @@ protected:
         return s;
     }
 
-    ManualClock clock{10 * 3600 * 1000};
-    std::unique_ptr<frmMain> form;
     std::vector<int16_t> states;
-
-private:
-    QTemporaryDir folder_;
-    QString previous_;
 };
 
 TEST_F(VirtualReaderCycle, MotorisedReaderCyclesThroughItsDeck)

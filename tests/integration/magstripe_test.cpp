@@ -2,15 +2,8 @@
 // card written with the Encode button reads back with the fixed tracks, and
 // a card whose first pass fails is re-read and shown.
 
-#include "app/clock.h"
-#include "app/frmmain.h"
-#include "app/globals.h"
-#include "device/kvoapi.h"
-#include "settings/settings.h"
-#include "support/main_fixture.h"
+#include "integration/virtual_reader_fixture.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -33,53 +26,9 @@ const char *kConfig = R"json({
   ]
 })json";
 
-class VirtualReaderStripe : public ::testing::Test {
+class VirtualReaderStripe : public VirtualReaderTest {
 protected:
-    void SetUp() override
-    {
-        ResetGlobals();
-        ClearSettingsStore();
-        SetAppClock(&clock);
-        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        KvoReloadConfig(nullptr);
-        SetAppClock(nullptr);
-        QDir::setCurrent(previous_);
-    }
-
-    void Start(const char *instance)
-    {
-        WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
-        form = std::make_unique<frmMain>(frmMain::Options{false});
-        form->Form_Load();
-    }
-
-    // Ticks until the session has processed a card and moved on to `after`.
-    bool RunUntilProcessed(int16_t after, int maxSeconds = 30)
-    {
-        bool processing = false;
-        for (int i = 0; i < maxSeconds * 5; ++i) {
-            form->Timer1_Timer();
-            clock.AdvanceMs(200);
-            if (SessionState == 5)
-                processing = true;
-            else if (processing && SessionState == after)
-                return true;
-        }
-        return false;
-    }
-
-    ManualClock clock{10 * 3600 * 1000};
-    std::unique_ptr<frmMain> form;
-
-private:
-    QTemporaryDir folder_;
-    QString previous_;
+    VirtualReaderStripe() : VirtualReaderTest(kConfig) {}
 };
 
 TEST_F(VirtualReaderStripe, AnEncodedCardReadsBackTheFixedTracks)

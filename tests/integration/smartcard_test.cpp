@@ -2,12 +2,7 @@
 // whole card cycle shows the chip's answer-to-reset, its analysis, the
 // cardholder's name and photo; the SAM buttons show each socket.
 
-#include "app/clock.h"
-#include "app/frmmain.h"
-#include "app/globals.h"
-#include "device/kvoapi.h"
-#include "settings/settings.h"
-#include "support/main_fixture.h"
+#include "integration/virtual_reader_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,53 +27,21 @@ const char *kConfig = R"json({
   ]
 })json";
 
-class VirtualReaderChip : public ::testing::Test {
+class VirtualReaderChip : public VirtualReaderTest {
 protected:
+    VirtualReaderChip() : VirtualReaderTest(kConfig) {}
+
     void SetUp() override
     {
-        ResetGlobals();
-        ClearSettingsStore();
-        SetAppClock(&clock);
-        ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
-        WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Chip"));
+        VirtualReaderTest::SetUp();
         WriteSetting(QStringLiteral("EjectEnable"), 0); // the card stays in the reader
-        form = std::make_unique<frmMain>(frmMain::Options{false});
-        form->Form_Load();
+        Start("Chip");
     }
-    void TearDown() override
-    {
-        form.reset();
-        KvoReloadConfig(nullptr);
-        SetAppClock(nullptr);
-        QDir::setCurrent(previous_);
-    }
-
-    bool RunUntilProcessed()
-    {
-        bool processing = false;
-        for (int i = 0; i < 150; ++i) {
-            form->Timer1_Timer();
-            clock.AdvanceMs(200);
-            processing = processing || SessionState == 5;
-            if (processing && SessionState == 6)
-                return true;
-        }
-        return false;
-    }
-
-    ManualClock clock{10 * 3600 * 1000};
-    std::unique_ptr<frmMain> form;
-
-private:
-    QTemporaryDir folder_;
-    QString previous_;
 };
 
 TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
 {
-    ASSERT_TRUE(RunUntilProcessed());
+    ASSERT_TRUE(RunUntilProcessed(6));
     const MainControls &c = form->c;
     EXPECT_EQ(c.Label13->text(), QStringLiteral("Smart Card Data"));
     EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
@@ -113,7 +76,7 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
 
 TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
 {
-    ASSERT_TRUE(RunUntilProcessed());
+    ASSERT_TRUE(RunUntilProcessed(6));
     QPushButton *buttons[] = {form->c.btnSAM1, form->c.btnSAM2, form->c.btnSAM3, form->c.btnSAM4,
                               form->c.btnSAM5, form->c.btnSAM6, form->c.btnSAM7};
     for (int n = 1; n <= 7; ++n) {

@@ -1,7 +1,7 @@
 // The main window's layout at other sizes: the handler's rules for the
 // banner, the photo and the cardholder panel, and the proportional scaling.
 
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 #include "layout/mainresize.h"
 #include "support/main_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/mainformspec.h"
+#include "app/mainforminventory.h"
 
 namespace {
 

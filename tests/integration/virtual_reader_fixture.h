@@ -1,0 +1,75 @@
+#pragma once
+// The program's main window on the linked virtual reader, loaded with a
+// configuration of the test's own, on a hand-stepped clock, in a temporary
+// current folder (where the photo file lands).
+
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "device/kvoapi.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+class VirtualReaderTest : public ::testing::Test {
+protected:
+    explicit VirtualReaderTest(const char *config) : config_(config) {}
+
+    void SetUp() override
+    {
+        ResetGlobals();
+        ClearSettingsStore();
+        SetAppClock(&clock);
+        ASSERT_EQ(KvoLoadConfigText(config_), 0);
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        KvoReloadConfig(nullptr);
+        SetAppClock(nullptr);
+        QDir::setCurrent(previous_);
+    }
+
+    // Loads the window on `instance` (settings written before this apply).
+    void Start(const char *instance)
+    {
+        WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
+        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form->Form_Load();
+        ASSERT_TRUE(form->DeviceFound);
+    }
+
+    // One Timer1 tick, then 200 ms on.
+    void Tick()
+    {
+        form->Timer1_Timer();
+        clock.AdvanceMs(200);
+    }
+
+    // Ticks until a card has been processed and the session has moved on
+    // to `after`; false when that does not happen within `maxSeconds`.
+    bool RunUntilProcessed(int16_t after, int maxSeconds = 30)
+    {
+        bool processing = false;
+        for (int i = 0; i < maxSeconds * 5; ++i) {
+            Tick();
+            processing = processing || SessionState == 5;
+            if (processing && SessionState == after)
+                return true;
+        }
+        return false;
+    }
+
+    ManualClock clock{10 * 3600 * 1000};
+    std::unique_ptr<frmMain> form;
+
+private:
+    const char *config_;
+    QTemporaryDir folder_;
+    QString previous_;
+};
