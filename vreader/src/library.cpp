@@ -55,6 +55,21 @@ std::string Describe(const Command &c, Library::Operation operation)
     return {};
 }
 
+// The operation on a configured reader or a PC/SC device alike.
+template <typename Target>
+Reply Dispatch(Target &target, Library::Operation operation, const Command &command)
+{
+    switch (operation) {
+    case Library::Operation::Get:
+        return target.Get(command);
+    case Library::Operation::Set:
+        return target.Set(command);
+    case Library::Operation::Call:
+        return target.Call(command);
+    }
+    return {};
+}
+
 } // namespace
 
 Library &Library::Instance()
@@ -73,13 +88,16 @@ bool Library::Install(std::string_view text, const std::string &source)
 {
     bool used = true;
     Configuration config;
+    pcsc::Config pcscConfig;
     try {
         config = ParseConfiguration(text);
+        pcscConfig = pcsc::ParseConfig(text);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n",
                      source.c_str(), e.what());
         used = false;
         config = ParseConfiguration(BuiltinConfigText());
+        pcscConfig = pcsc::ParseConfig(BuiltinConfigText());
     }
 
     const int64_t now = Advance();
@@ -88,6 +106,7 @@ bool Library::Install(std::string_view text, const std::string &source)
     readers_.clear();
     for (const InstanceSpec &spec : config_.instances)
         readers_.push_back(std::make_unique<Reader>(spec, now));
+    pcsc_.Configure(std::move(pcscConfig));
     trace_ = Trace(config_.tracePath);
     return used;
 }
@@ -154,10 +173,20 @@ int32_t Library::Enumerate(int32_t position, std::string &name)
     std::lock_guard lock(mutex_);
     if (position < 0)
         return KVO_ERR_BAD_ARGUMENT;
-    if (static_cast<size_t>(position) >= config_.instances.size())
-        return KVO_END_OF_LIST;
-    name = config_.instances[static_cast<size_t>(position)].name;
-    return KVO_OK;
+    // A new enumeration asks pcscd afresh for its readers.
+    if (position == 0)
+        pcsc_.Refresh();
+    const size_t at = static_cast<size_t>(position);
+    const size_t configured = config_.instances.size();
+    if (at < configured) {
+        name = config_.instances[at].name;
+        return KVO_OK;
+    }
+    if (at - configured < pcsc_.Names().size()) {
+        name = pcsc_.Names()[at - configured];
+        return KVO_OK;
+    }
+    return KVO_END_OF_LIST;
 }
 
 int32_t Library::Open(const char *name, int32_t &handle)
@@ -168,13 +197,19 @@ int32_t Library::Open(const char *name, int32_t &handle)
         if (reader->Spec().name == name)
             found = reader.get();
     int32_t code = KVO_OK;
-    if (!found || found->Spec().faults.openFails ||
-        lastHandle_ == std::numeric_limits<int32_t>::max()) {
+    std::shared_ptr<pcsc::Device> reader;
+    if (!found && lastHandle_ < std::numeric_limits<int32_t>::max())
+        reader = pcsc_.Open(name, code);
+    if (reader) {
+        handle = ++lastHandle_;
+        sessions_[handle] = Session{nullptr, std::move(reader), 0};
+    } else if (!found || found->Spec().faults.openFails ||
+               lastHandle_ == std::numeric_limits<int32_t>::max()) {
         code = KVO_ERR_NO_DEVICE;
     } else {
         Advance();
         handle = ++lastHandle_;
-        sessions_[handle] = Session{found, 0};
+        sessions_[handle] = Session{found, nullptr, 0};
         found->Opened();
     }
     trace_.Line(timeMs_, std::string(name) + (code == KVO_OK ? " #" + std::to_string(handle) : "") +
@@ -201,6 +236,9 @@ Library::Session *Library::Find(int32_t handle)
 
 bool Library::Answering(Session &session) const
 {
+    // Faults are the configured instances' own.
+    if (!session.reader)
+        return true;
     const int32_t limit = session.reader->Spec().faults.hangAfterRequests;
     ++session.requests;
     return limit == 0 || session.requests <= limit;
@@ -208,8 +246,12 @@ bool Library::Answering(Session &session) const
 
 void Library::TraceLine(const Session *session, int32_t handle, const std::string &text) const
 {
-    if (trace_.Enabled())
-        trace_.Line(timeMs_, session->reader->Spec().name + " #" + std::to_string(handle) + ' ' + text);
+    if (!trace_.Enabled())
+        return;
+    const std::string name = session->reader ? session->reader->Spec().name
+                                              : std::string(pcsc::Instances::kPrefix) +
+                                                    session->pcsc->Reader();
+    trace_.Line(timeMs_, name + " #" + std::to_string(handle) + ' ' + text);
 }
 
 Reply Library::Request(int32_t handle, Operation operation, const Command &command)
@@ -221,20 +263,11 @@ Reply Library::Request(int32_t handle, Operation operation, const Command &comma
     Reply reply;
     if (!Answering(*session)) {
         reply = Reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};
+    } else if (session->pcsc) {
+        reply = Dispatch(*session->pcsc, operation, command);
     } else {
         Advance();
-        Reader &reader = *session->reader;
-        switch (operation) {
-        case Operation::Get:
-            reply = reader.Get(command);
-            break;
-        case Operation::Set:
-            reply = reader.Set(command);
-            break;
-        case Operation::Call:
-            reply = reader.Call(command);
-            break;
-        }
+        reply = Dispatch(*session->reader, operation, command);
     }
     if (trace_.Enabled()) {
         std::string text = Describe(command, operation) + " -> " + std::to_string(reply.code);
@@ -259,6 +292,22 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
     if (!Answering(*session)) {
         TraceLine(session, handle, what + std::to_string(KVO_ERR_NOT_RESPONDING));
         return KVO_ERR_NOT_RESPONDING;
+    }
+    if (session->pcsc) {
+        // The device waits on its own; other handles go on meanwhile.
+        const std::shared_ptr<pcsc::Device> reader = session->pcsc;
+        lock.unlock();
+        const int32_t code = reader->Wait(completionsOnly, timeoutMs, capacity, event);
+        lock.lock();
+        if (const Session *s = Find(handle))
+            TraceLine(s, handle,
+                      what + std::to_string(code) +
+                          (code == KVO_OK ? " c=" + std::to_string(event.component) +
+                                                " f=" + std::to_string(event.function) +
+                                                " st=" + std::to_string(event.status) +
+                                                " out=" + HexOf(event.data)
+                                          : std::string()));
+        return code;
     }
 
     const int64_t deadline = Advance() + std::max(timeoutMs, 0);

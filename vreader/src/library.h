@@ -4,6 +4,10 @@
 // trace. Every entry point takes the one lock, so the interface may be
 // called from any thread; a wait lets go of it while it sleeps.
 //
+// After the configured instances, KvoEnum lists the PC/SC readers pcscd
+// reports (pcsc/pcscinstances.h); their sessions go to a pcsc::Device, and
+// a wait on one lets go of the lock while it waits.
+//
 // Time: the readers run on the library's own monotonic milliseconds, which
 // advance by however far the host's clock has moved since the last call.
 // Swapping the clock (KvoSetClock) therefore never makes the readers jump.
@@ -12,6 +16,7 @@
 #include "clock.h"
 #include "configuration.h"
 #include "notificationqueue.h"
+#include "pcsc/pcscinstances.h"
 #include "reader.h"
 #include "trace.h"
 
@@ -51,7 +56,8 @@ public:
 
 private:
     struct Session {
-        Reader *reader = nullptr;
+        Reader *reader = nullptr;  // a configured instance, or
+        std::shared_ptr<pcsc::Device> pcsc;  // a PC/SC reader
         int64_t requests = 0;
     };
 
@@ -74,6 +80,7 @@ private:
     int64_t timeMs_ = 0;
     Configuration config_;
     std::vector<std::unique_ptr<Reader>> readers_;
+    pcsc::Instances pcsc_;
     Trace trace_;
     std::map<int32_t, Session> sessions_;
     int32_t lastHandle_ = 0;

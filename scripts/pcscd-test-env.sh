@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The PC/SC test environment: a pcscd of our own with vsmartcard's virtual
+# reader driver (vpcd), into which vreader-vicc puts the demo cards.
+#   scripts/pcscd-test-env.sh start   start it (when possible) and wait until it is up
+#   scripts/pcscd-test-env.sh stop    stop what start started
+# Where it cannot start (pcscd or vpcd missing, no right to create
+# /run/pcscd, a pcscd already running) it says so and exits 0: the PC/SC
+# tests then skip. A pcscd that is already running is used as it is.
+set -euo pipefail
+
+state="${TMPDIR:-/tmp}/pelmora-pcscd-test-$(id -u)"
+socket=/run/pcscd/pcscd.comm
+port=35963        # vpcd's first reader
+wait_seconds=10
+
+say() { echo "pcscd-test-env: $*"; }
+
+# A TCP port in the listening state, from the kernel's tables.
+listening() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  grep -qiE "^ *[0-9]+: [0-9A-F]+:${hex} [0-9A-F]+:0000 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+running() { [ -f "$state/pcscd.pid" ] && kill -0 "$(cat "$state/pcscd.pid")" 2>/dev/null; }
+
+start() {
+  if [ -S "$socket" ]; then
+    say "a pcscd already serves $socket; the tests use it as it is (they need its vpcd reader)"
+    return 0
+  fi
+  if ! command -v pcscd >/dev/null; then
+    say "pcscd is not installed (scripts/setup.sh installs it); the PC/SC tests will be skipped"
+    return 0
+  fi
+  local driver
+  driver=$(dpkg -L vsmartcard-vpcd 2>/dev/null | grep -E '/libifdvpcd\.so$' | head -n 1 || true)
+  if [ -z "$driver" ]; then
+    say "vsmartcard-vpcd is not installed; the PC/SC tests will be skipped"
+    return 0
+  fi
+  if ! mkdir -p /run/pcscd 2>/dev/null || [ ! -w /run/pcscd ]; then
+    say "no right to create /run/pcscd (pcscd's fixed place); the PC/SC tests will be skipped"
+    return 0
+  fi
+
+  mkdir -p "$state/conf"
+  cat >"$state/conf/reader.conf" <<CONF
+FRIENDLYNAME "Virtual PCD"
+DEVICENAME   /dev/null:0x8C7B
+LIBPATH      $driver
+CHANNELID    0x8C7B
+CONF
+  pcscd --foreground --config "$state/conf" </dev/null >"$state/pcscd.log" 2>&1 &
+  echo $! >"$state/pcscd.pid"
+
+  local tries=$((wait_seconds * 10))
+  while [ $tries -gt 0 ]; do
+    if [ -S "$socket" ] && listening $port; then
+      say "pcscd (pid $(cat "$state/pcscd.pid")) is up with vpcd on port $port"
+      return 0
+    fi
+    if ! running; then
+      break
+    fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  say "pcscd did not come up within ${wait_seconds}s; the PC/SC tests will be skipped. Its log:"
+  tail -n 20 "$state/pcscd.log" || true
+  stop
+  return 0
+}
+
+stop() {
+  [ -f "$state/pcscd.pid" ] || return 0
+  local pid
+  pid=$(cat "$state/pcscd.pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    local tries=50
+    while kill -0 "$pid" 2>/dev/null && [ $tries -gt 0 ]; do
+      sleep 0.1
+      tries=$((tries - 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+    say "pcscd (pid $pid) stopped"
+  fi
+  rm -f "$state/pcscd.pid"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+esac

@@ -1,0 +1,296 @@
+#include "contactinterface.h"
+
+#include "kvoapi.h"
+#include "smartcardinterface.h"
+
+#include <kvo_atr/atr.h>
+#include <kvo_atr/record.h>
+
+namespace vreader::pcsc {
+
+namespace {
+
+constexpr int32_t kErrorProperty = 0;
+constexpr int32_t kSetting46 = 46;
+constexpr int32_t kProtocolProperty = 56;
+constexpr int32_t kClockProperty = 58;
+constexpr int32_t kAtrRecordProperty = 64;
+
+constexpr int32_t kActivate = 128;
+constexpr int32_t kDeactivate = 129;
+constexpr int32_t kExchange = 133;
+constexpr int32_t kSelectSlot = 134;
+
+using Error = SmartCardInterface::Error;
+
+bool Decodable(const Bytes &atr)
+{
+    return kvo::atr::HasStructure(kvo::atr::ParseAtr(atr).result);
+}
+
+// Why an activation failed, in the interface's terms.
+int32_t ActivationError(Result result)
+{
+    switch (result) {
+    case Result::Mute:
+    case Result::Failed:
+        return Error::kMute;
+    default:
+        return Error::kNoChip;
+    }
+}
+
+bool CardGone(Result result)
+{
+    return result == Result::CardRemoved || result == Result::NoCard ||
+           result == Result::ReaderGone || result == Result::NoService;
+}
+
+} // namespace
+
+ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector,
+                                   std::string reader, std::array<std::string, 7> sams,
+                                   int32_t giveUpMs)
+    : Component(kId), core_(std::move(core)), connector_(std::move(connector)),
+      reader_(std::move(reader)), sams_(std::move(sams)),
+      giveUp_(std::chrono::milliseconds(giveUpMs))
+{
+    core_->owner = this;
+    // A setting of the Tolvane interface that a PC/SC reader has no use
+    // for: kept and read back, like the virtual interface does.
+    AddSetting(kSetting46, {kFormBytes, kFormByte}, Bytes{0}, [](const Bytes &value) {
+        return value.size() == 1 ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
+    });
+    AddFunction(kSelectSlot, [this](const Bytes &input) { return SelectSlot(input); });
+    AddFunction(kActivate, [this](const Bytes &) { return Activate(); });
+    AddFunction(kExchange, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(kDeactivate, [this](const Bytes &) { return Deactivate(); });
+}
+
+ContactInterface::~ContactInterface()
+{
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->owner = nullptr;
+    }
+    worker_.reset();
+}
+
+Reply ContactInterface::Get(int32_t property, int32_t form) const
+{
+    const Slot *card = Active();
+    switch (property) {
+    case kErrorProperty:
+        if (form != kFormOnce && form != kFormInt32)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        return Done(Int32Bytes(lastError_));
+    case kProtocolProperty:
+        if (form != kFormBytes && form != kFormByte)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        if (!card)
+            return Failed(KVO_ERR_NO_DEVICE);
+        return Done({card->protocol});
+    case kClockProperty:
+        if (form != kFormInt32)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        if (!card)
+            return Failed(KVO_ERR_NO_DEVICE);
+        if (!Decodable(card->atr))
+            return Failed(KVO_ERR_NOT_SUPPORTED);
+        return Done(Int32Bytes(kvo::atr::ClockCyclesPerBit(card->atr)));
+    case kAtrRecordProperty:
+        if (form != kFormBytes)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        if (!card)
+            return Failed(KVO_ERR_NO_DEVICE);
+        if (!Decodable(card->atr))
+            return Failed(KVO_ERR_NOT_SUPPORTED);
+        return Done(kvo::atr::ParameterRecordForAtr(card->atr));
+    default:
+        return Component::Get(property, form);
+    }
+}
+
+void ContactInterface::CardLeft()
+{
+    Slot &user = slots_[0];
+    if (!user.active)
+        return;
+    user = Slot{};
+    user.lost = true;
+    lastError_ = Error::kChipLost;
+}
+
+int32_t ContactInterface::Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly,
+                               int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (const DeviceEvent *next = core_->events.Peek(completionsOnly)) {
+            event = *next;
+            // Too big for the caller: it stays queued, the caller learns the size.
+            if (next->data.size() > capacity)
+                return KVO_ERR_BUFFER_TOO_SMALL;
+            core_->events.Remove(next);
+            return KVO_OK;
+        }
+        // With nothing running no completion can come, however long the
+        // wait; the caller's thread is not held up for nothing.
+        if (!running_ || Clock::now() >= deadline)
+            return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
+        core_->changed.wait_until(lock, deadline);
+    }
+}
+
+bool ContactInterface::Free(Reply &reply)
+{
+    if (!running_)
+        return true;
+    if (Clock::now() - running_->started < giveUp_) {
+        lastError_ = Error::kBusy;
+        reply = NotCompleted();
+        return false;
+    }
+    // The host gave up waiting long ago: so do we. The worker goes with its
+    // job and its connections; the cards must be activated again.
+    running_.reset();
+    worker_.reset();
+    for (Slot &slot : slots_) {
+        if (slot.active) {
+            slot = Slot{};
+            slot.lost = true;
+        }
+    }
+    return true;
+}
+
+Reply ContactInterface::SelectSlot(const Bytes &input)
+{
+    if (input.size() != 1 || input[0] >= slots_.size()) {
+        lastError_ = Error::kBadSlot;
+        return Failed(KVO_ERR_BAD_ARGUMENT);
+    }
+    Reply busy;
+    if (!Free(busy))
+        return busy;
+    selected_ = input[0];
+    return Done();
+}
+
+Reply ContactInterface::Activate()
+{
+    Reply busy;
+    if (!Free(busy))
+        return busy;
+    // A new activation starts the slot afresh.
+    slots_[selected_] = Slot{};
+    const std::string &reader = selected_ == 0 ? reader_ : sams_[selected_ - 1];
+    if (reader.empty()) {
+        lastError_ = Error::kNoChip;
+        return NotCompleted();
+    }
+    return Start(kActivate, CardJob{CardJob::Kind::Activate, selected_, reader, {}});
+}
+
+Reply ContactInterface::Exchange(const Bytes &command)
+{
+    // CLA INS P1 P2 at least: anything shorter is no command to pass on.
+    if (command.size() < 4) {
+        lastError_ = Error::kBadCommand;
+        return Failed(KVO_ERR_BAD_ARGUMENT);
+    }
+    Reply busy;
+    if (!Free(busy))
+        return busy;
+    const Slot &slot = slots_[selected_];
+    if (!slot.active) {
+        lastError_ = slot.lost ? Error::kChipLost : Error::kNotActive;
+        return NotCompleted();
+    }
+    return Start(kExchange, CardJob{CardJob::Kind::Exchange, selected_, {}, command});
+}
+
+Reply ContactInterface::Deactivate()
+{
+    Reply busy;
+    if (!Free(busy))
+        return busy;
+    Slot &slot = slots_[selected_];
+    if (!slot.active) {
+        slot.lost = false;
+        return Done();
+    }
+    return Start(kDeactivate, CardJob{CardJob::Kind::Deactivate, selected_, {}, {}});
+}
+
+Reply ContactInterface::Start(int32_t function, CardJob job)
+{
+    if (!worker_) {
+        worker_ = std::make_unique<CardWorker>(
+            connector_, [core = core_](uint64_t id, CardJobResult result) {
+                std::lock_guard lock(core->mutex);
+                if (core->owner)
+                    core->owner->Finished(id, std::move(result));
+            });
+    }
+    running_ = Running{++lastJob_, function, selected_, Clock::now()};
+    worker_->Post(running_->id, std::move(job));
+    return Reply{KVO_OK, KVO_STATUS_PENDING, {}};
+}
+
+void ContactInterface::Finished(uint64_t id, CardJobResult result)
+{
+    // A job given up has nobody waiting for it any more.
+    if (!running_ || running_->id != id)
+        return;
+    const Running done = *running_;
+    running_.reset();
+    Slot &slot = slots_[done.slot];
+
+    DeviceEvent event;
+    event.completion = true;
+    event.component = kId;
+    event.function = done.function;
+    // Done, later than asked: the second "done" status, as the virtual
+    // interface reports it.
+    event.status = KVO_STATUS_DONE_ALT;
+    switch (done.function) {
+    case kActivate:
+        if (result.result == Result::Ok) {
+            slot.active = true;
+            slot.atr = result.data;
+            slot.protocol = result.protocol;
+            event.data = std::move(result.data);
+        } else {
+            lastError_ = ActivationError(result.result);
+            event.status = KVO_STATUS_FAILED;
+        }
+        break;
+    case kExchange:
+        if (result.result == Result::Ok) {
+            event.data = std::move(result.data);
+        } else if (CardGone(result.result)) {
+            slot = Slot{};
+            slot.lost = true;
+            lastError_ = Error::kChipLost;
+            event.status = KVO_STATUS_FAILED;
+        } else {
+            lastError_ = kExchangeFailed;
+            event.status = KVO_STATUS_FAILED;
+        }
+        break;
+    default:
+        slot = Slot{};
+        break;
+    }
+    core_->events.Push(std::move(event));
+    core_->changed.notify_all();
+}
+
+const ContactInterface::Slot *ContactInterface::Active() const
+{
+    const Slot &slot = slots_[selected_];
+    return slot.active ? &slot : nullptr;
+}
+
+} // namespace vreader::pcsc

@@ -1,0 +1,107 @@
+#pragma once
+// Component 2 of a PC/SC instance: the reader's card in slot 0, further
+// PC/SC readers (configured) in the SAM slots 1 to 7. The functions are the
+// virtual interface's: 134 selects a slot, 128 activates (connects or
+// resets) the card there and answers its ATR, 133 exchanges a command APDU,
+// 129 deactivates (unpowers) it. Activation, exchange and deactivation of a
+// card run on the card worker: the call answers Status 128 and the
+// completion (Status 2 with the reply, or 1) comes through Wait.
+//
+// One command runs at a time; another sent meanwhile gets Status 1. A
+// command that has run longer than the host waits for its completion
+// (`giveUpMs`) is given up when the next command comes: its report will be
+// dropped, the worker is let go with it, and the next command starts on a
+// new worker, so a wedged reader never blocks the instance for good.
+//
+// Properties: 0 the last error (the virtual interface's codes, and
+// kExchangeFailed), 46 a stored byte, and of the active card 56 the
+// protocol pcscd negotiated, 58 the clock cycles per bit its ATR announces
+// and 64 the decoded ATR parameter record.
+//
+// Every method but the constructor and the destructor expects the caller
+// to hold Core::mutex.
+
+#include "cardworker.h"
+#include "component.h"
+#include "notificationqueue.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace vreader::pcsc {
+
+class ContactInterface;
+
+// What the callers and the card workers share. A worker's late report
+// finds `owner` null once the interface is gone.
+struct Core {
+    std::mutex mutex;
+    std::condition_variable changed;  // a completion was queued
+    NotificationQueue events;
+    ContactInterface *owner = nullptr;
+};
+
+class ContactInterface final : public Component {
+public:
+    static constexpr int32_t kId = 2;
+    // The last error after an exchange that did not get through, on top of
+    // the virtual interface's codes 0 to 7.
+    static constexpr int32_t kExchangeFailed = 8;
+
+    ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
+                     std::array<std::string, 7> sams, int32_t giveUpMs);
+    ~ContactInterface() override;
+
+    Reply Get(int32_t property, int32_t form) const override;
+
+    // The reader reports no card: an active card of slot 0 is lost.
+    void CardLeft();
+    // Waits up to timeoutMs (real time) for a completion; with nothing
+    // running there is nothing to wait for. `lock` holds Core::mutex.
+    int32_t Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs,
+                 size_t capacity, DeviceEvent &event);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Slot {
+        bool active = false;
+        bool lost = false;  // left the reader (or was given up) while active
+        Bytes atr;
+        uint8_t protocol = kT0;
+    };
+    struct Running {
+        uint64_t id = 0;
+        int32_t function = 0;
+        uint8_t slot = 0;
+        Clock::time_point started;
+    };
+
+    Reply SelectSlot(const Bytes &input);
+    Reply Activate();
+    Reply Exchange(const Bytes &command);
+    Reply Deactivate();
+
+    // False, with the busy reply in `reply`, while another command runs.
+    bool Free(Reply &reply);
+    Reply Start(int32_t function, CardJob job);
+    // A report of a worker, on its thread, with Core::mutex held.
+    void Finished(uint64_t id, CardJobResult result);
+    const Slot *Active() const;
+
+    std::shared_ptr<Core> core_;
+    Connector connector_;
+    std::string reader_;
+    std::array<std::string, 7> sams_;
+    Clock::duration giveUp_;
+    std::unique_ptr<CardWorker> worker_;
+    std::array<Slot, 8> slots_;
+    uint8_t selected_ = 0;
+    std::optional<Running> running_;
+    uint64_t lastJob_ = 0;
+    int32_t lastError_ = 0;
+};
+
+} // namespace vreader::pcsc

@@ -1,0 +1,145 @@
+#include "pcscdevice.h"
+
+#include "contactinterface.h"
+#include "deviceinfo.h"
+#include "indicator.h"
+#include "kvoapi.h"
+
+#include <algorithm>
+
+namespace vreader::pcsc {
+
+namespace {
+
+constexpr int32_t kMagneticReader = 1;
+
+// Transport status bits of a manual reader: bit 0 a card in the slot,
+// bit 1 seated. A card in a PC/SC reader is both.
+constexpr uint8_t kCardIn = 0x03;
+
+// Component 130. The card goes in and out by hand; what the program sets
+// (property 3 ready/intake, 4, 255 power-fail detection) and its take-in
+// and release functions have nothing to drive.
+class Transport final : public Component {
+public:
+    static constexpr int32_t kId = 130;
+    using Status = std::function<Reply()>;
+
+    explicit Transport(Status status) : Component(kId), status_(std::move(status))
+    {
+        AddSetting(3, {kFormInt32, kFormByte}, Bytes{0});
+        AddSetting(4, {kFormInt32}, Int32Bytes(0));
+        AddSetting(255, {kFormByte}, Bytes{0});
+        AddFunction(128, [](const Bytes &) { return Done(); });
+        AddFunction(129, [](const Bytes &) { return Done(); });
+    }
+
+    Reply Get(int32_t property, int32_t form) const override
+    {
+        if (property != 0)
+            return Component::Get(property, form);
+        if (form != kFormInt32)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        return status_();
+    }
+
+private:
+    Status status_;
+};
+
+} // namespace
+
+std::shared_ptr<Device> Device::Open(const Connector &connector, const std::string &reader,
+                                     const std::array<std::string, 7> &sams, int32_t &code,
+                                     int32_t giveUpMs)
+{
+    code = KVO_ERR_NO_DEVICE;
+    std::unique_ptr<Context> monitor = connector();
+    if (!monitor)
+        return nullptr;
+    std::vector<std::string> readers;
+    if (monitor->ListReaders(readers) != Result::Ok ||
+        std::find(readers.begin(), readers.end(), reader) == readers.end())
+        return nullptr;
+    code = KVO_OK;
+    return std::shared_ptr<Device>(new Device(connector, std::move(monitor), reader, sams, giveUpMs));
+}
+
+Device::Device(const Connector &connector, std::unique_ptr<Context> monitor, std::string reader,
+               const std::array<std::string, 7> &sams, int32_t giveUpMs)
+    : core_(std::make_shared<Core>()), monitor_(std::move(monitor)), reader_(std::move(reader))
+{
+    std::vector<std::unique_ptr<Component>> parts;
+    parts.push_back(std::make_unique<DeviceInfo>(kModel, kSoftware));
+    // No magnetic head: every request to it is refused.
+    parts.push_back(std::make_unique<Component>(kMagneticReader));
+    auto contact = std::make_unique<ContactInterface>(core_, connector, reader_, sams, giveUpMs);
+    contact_ = contact.get();
+    parts.push_back(std::move(contact));
+    parts.push_back(std::make_unique<Indicator>());
+    parts.push_back(std::make_unique<Transport>([this] { return TransportStatus(); }));
+    for (auto &part : parts) {
+        const int32_t id = part->Id();
+        components_[id] = std::move(part);
+    }
+}
+
+Device::~Device() = default;
+
+Component *Device::Find(int32_t id) const
+{
+    const auto it = components_.find(id);
+    return it == components_.end() ? nullptr : it->second.get();
+}
+
+Reply Device::TransportStatus()
+{
+    bool present = false;
+    switch (monitor_->CardPresent(reader_, present)) {
+    case Result::Ok:
+        break;
+    case Result::ReaderGone:
+        return Reply{KVO_ERR_NO_DEVICE, KVO_STATUS_FAILED, {}};
+    default:
+        // pcscd has gone: the host reconnects, which needs it back.
+        return Reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};
+    }
+    if (!present)
+        contact_->CardLeft();
+    return Reply{KVO_OK, KVO_STATUS_DONE, Int32Bytes(present ? kCardIn : 0)};
+}
+
+Reply Device::Get(const Command &command)
+{
+    std::lock_guard lock(core_->mutex);
+    const Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    return component->Get(command.property, command.form);
+}
+
+Reply Device::Set(const Command &command)
+{
+    std::lock_guard lock(core_->mutex);
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    return component->Set(command.property, command.form, command.input);
+}
+
+Reply Device::Call(const Command &command)
+{
+    std::lock_guard lock(core_->mutex);
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    return component->Call(command.function, command.input);
+}
+
+int32_t Device::Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    std::unique_lock lock(core_->mutex);
+    return contact_->Wait(lock, completionsOnly, timeoutMs, capacity, event);
+}
+
+} // namespace vreader::pcsc

@@ -1,0 +1,39 @@
+#pragma once
+// The library's PC/SC instances: one for each reader pcscd reports, named
+// "PCSC: " and the reader's name. The list is taken when the host starts
+// an enumeration (KvoEnum at position 0) and kept until the next start;
+// without pcscd, or with no reader, it is empty, and nothing is said.
+
+#include "pcscapi.h"
+#include "pcscconfig.h"
+#include "pcscdevice.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vreader::pcsc {
+
+class Instances {
+public:
+    static constexpr std::string_view kPrefix = "PCSC: ";
+
+    explicit Instances(Connector connector = SystemConnector()) : connector_(std::move(connector)) {}
+
+    void Configure(Config config);
+    // Asks pcscd for its readers again.
+    void Refresh();
+    const std::vector<std::string> &Names() const { return names_; }
+    // The device of a PC/SC instance name, whether or not it was listed
+    // (a reader plugged in since is found); null, with KVO_ERR_NO_DEVICE in
+    // `code`, for any other name or a reader pcscd does not know now.
+    std::shared_ptr<Device> Open(const std::string &name, int32_t &code) const;
+
+private:
+    Connector connector_;
+    Config config_;
+    std::vector<std::string> names_;
+};
+
+} // namespace vreader::pcsc

@@ -1,0 +1,13 @@
+// A build without pcsc-lite: no PC/SC context can be established, so the
+// library lists no PC/SC instances.
+
+#include "pcscapi.h"
+
+namespace vreader::pcsc {
+
+Connector SystemConnector()
+{
+    return []() -> std::unique_ptr<Context> { return nullptr; };
+}
+
+} // namespace vreader::pcsc

@@ -1,0 +1,167 @@
+// vreader-vicc: puts a demo card of the virtual reader into a real PC/SC
+// stack. It connects to vpcd (vsmartcard's virtual reader driver, loaded by
+// pcscd) as that reader's card and answers it until it is stopped: pcscd
+// and every PC/SC application then see the demo card in "Virtual PCD".
+
+#include "builtinconfig.h"
+#include "cardsource.h"
+#include "virtualicc.h"
+#include "vpcdlink.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char *kUsage =
+    "Usage: vreader-vicc [options] CARD_ID\n"
+    "Serves the chip of a demo card of the virtual reader to pcscd through vpcd.\n"
+    "  --config FILE    the configuration holding the card (default: the built-in one)\n"
+    "  --host HOST      where vpcd listens (default 127.0.0.1)\n"
+    "  --port PORT      vpcd's port (default 35963, its first reader)\n"
+    "  --wait-ms MS     how long to keep trying to reach vpcd (default 5000)\n"
+    "  --get-response   answer READ BINARY with 61xx; the data follow with GET RESPONSE\n"
+    "  --resend-le      refuse each READ BINARY once with 6Cxx, xx its exact length\n"
+    "  --pull-after N   leave the reader when command APDU N arrives, unanswered\n"
+    "Stops on SIGTERM or SIGINT (the card leaves the reader). Exit status: 0\n"
+    "stopped or left, 1 vpcd closed the connection, 2 bad arguments or card,\n"
+    "3 vpcd not reached.\n";
+
+enum Exit { kStopped = 0, kVpcdClosed = 1, kBadUse = 2, kNoVpcd = 3 };
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+struct Options {
+    std::string configPath;
+    std::string host = "127.0.0.1";
+    int port = 35963;
+    int waitMs = 5000;
+    vreader::vicc::Modes modes;
+    std::string card;
+};
+
+bool Number(const char *text, int min, int max, int &value)
+{
+    char *end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (!*text || *end || n < min || n > max)
+        return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+bool ParseArguments(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--config" && more)
+            o.configPath = argv[++i];
+        else if (a == "--host" && more)
+            o.host = argv[++i];
+        else if (a == "--port" && more) {
+            if (!Number(argv[++i], 1, 65535, o.port))
+                return false;
+        } else if (a == "--wait-ms" && more) {
+            if (!Number(argv[++i], 0, 600000, o.waitMs))
+                return false;
+        } else if (a == "--pull-after" && more) {
+            if (!Number(argv[++i], 1, 1000000, o.modes.pullAfter))
+                return false;
+        } else if (a == "--get-response")
+            o.modes.getResponse = true;
+        else if (a == "--resend-le")
+            o.modes.resendLe = true;
+        else if (!a.empty() && a[0] != '-' && o.card.empty())
+            o.card = a;
+        else
+            return false;
+    }
+    return !o.card.empty();
+}
+
+bool ReadText(const std::string &path, std::string &text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return !in.bad();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!ParseArguments(argc, argv, o)) {
+        std::fputs(kUsage, stderr);
+        return kBadUse;
+    }
+    std::string config(vreader::BuiltinConfigText());
+    if (!o.configPath.empty() && !ReadText(o.configPath, config)) {
+        std::fprintf(stderr, "vreader-vicc: cannot read %s\n", o.configPath.c_str());
+        return kBadUse;
+    }
+    vreader::ChipRef chip;
+    try {
+        chip = vreader::vicc::ChipOfCard(config, o.card);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vreader-vicc: %s\n", e.what());
+        return kBadUse;
+    }
+
+    // No SA_RESTART: a signal also ends a wait at once.
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    vreader::vicc::VpcdLink link;
+    std::string why;
+    if (!link.Connect(o.host, o.port, o.waitMs, why)) {
+        std::fprintf(stderr, "vreader-vicc: vpcd at %s:%d not reached: %s\n", o.host.c_str(),
+                     o.port, why.c_str());
+        return kNoVpcd;
+    }
+    std::printf("vreader-vicc: card \"%s\" is in the reader (vpcd %s:%d)\n", o.card.c_str(),
+                o.host.c_str(), o.port);
+    std::fflush(stdout);
+
+    vreader::vicc::VirtualIcc icc(chip, o.modes);
+    vreader::Bytes message, answer;
+    for (;;) {
+        switch (link.Receive(message, g_stop)) {
+        case vreader::vicc::VpcdLink::Received::Stopped:
+            return kStopped;  // the link closes on the way out: the card is removed
+        case vreader::vicc::VpcdLink::Received::Closed:
+            std::fputs("vreader-vicc: vpcd closed the connection\n", stderr);
+            return kVpcdClosed;
+        case vreader::vicc::VpcdLink::Received::Message:
+            break;
+        }
+        switch (icc.Handle(message, answer)) {
+        case vreader::vicc::VirtualIcc::Step::Answer:
+            if (!link.Send(answer))
+                return kVpcdClosed;
+            break;
+        case vreader::vicc::VirtualIcc::Step::Silent:
+            break;
+        case vreader::vicc::VirtualIcc::Step::Leave:
+            return kStopped;
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A demo card of the virtual reader as vpcd sees a card: it is powered on,
+// reset and off by control codes, gives its ATR when asked, and answers
+// command APDUs exactly as the card answers them in the virtual reader
+// (the same ChipCard). Two test modes make it behave like a T=0 card that
+// needs its reader's help, and one has it leave the reader in the middle.
+
+#include "chipcard.h"
+
+#include <optional>
+
+namespace vreader::vicc {
+
+struct Modes {
+    // READ BINARY answers 61xx; the data follow with GET RESPONSE.
+    bool getResponse = false;
+    // Each READ BINARY is refused once with 6Cxx, xx the exact length it
+    // gives; the command repeated with that Le is answered.
+    bool resendLe = false;
+    // The card leaves when command APDU number N (from 1) arrives, before
+    // answering it; 0: never.
+    int pullAfter = 0;
+};
+
+class VirtualIcc {
+public:
+    VirtualIcc(ChipRef chip, Modes modes) : chip_(std::move(chip)), modes_(modes) {}
+
+    enum class Step { Answer, Silent, Leave };
+    // One message from vpcd: a control code (one byte) or a command APDU.
+    // Answer: `answer` goes back to vpcd; Silent: nothing does; Leave: the
+    // card is pulled out.
+    Step Handle(const Bytes &message, Bytes &answer);
+
+private:
+    Bytes Respond(const Bytes &command);
+    Bytes ReadInParts(const Bytes &command);
+    Bytes ReadOnceMore(const Bytes &command);
+
+    ChipRef chip_;
+    Modes modes_;
+    std::optional<ChipCard> powered_;
+    int commands_ = 0;
+    Bytes waiting_;   // getResponse: the data (and status word) still to fetch
+    Bytes refused_;   // resendLe: the command last refused, with the Le it should carry
+};
+
+} // namespace vreader::vicc
