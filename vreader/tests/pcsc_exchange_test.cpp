@@ -74,6 +74,11 @@ const Case kCases[] = {
      Result::Failed, {}, {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
 };
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Exchange : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Exchange, GivesTheWholeResponseOrFails)

@@ -52,7 +52,7 @@ void MakeQuick(int s)
 {
     const int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    // Linux clears the quick-ACK mode again by itself: set after each read.
+    // Linux leaves the quick-ACK mode again by itself: set before each read.
     setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
@@ -95,6 +95,10 @@ bool VpcdLink::ReadExactly(uint8_t *bytes, size_t count, const std::atomic<bool>
             stopped = true;
             return false;
         }
+        // vpcd writes a length and its payload separately: acknowledge each
+        // at once, or its Nagle holds the payload back for a delayed ACK.
+        const int on = 1;
+        setsockopt(socket_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         pollfd p{socket_, POLLIN, 0};
         const int ready = poll(&p, 1, kPollMs);
         if (ready < 0 && errno != EINTR)
@@ -119,7 +123,6 @@ VpcdLink::Received VpcdLink::Receive(Bytes &message, const std::atomic<bool> &st
     message.assign(static_cast<size_t>(length[0] << 8 | length[1]), 0);
     if (!message.empty() && !ReadExactly(message.data(), message.size(), stop, stopped))
         return stopped ? Received::Stopped : Received::Closed;
-    MakeQuick(socket_);
     return Received::Message;
 }
 
