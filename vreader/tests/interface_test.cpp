@@ -59,6 +59,7 @@ protected:
 };
 
 const char kSmallConfig[] = R"({
+  "pcsc": { "enabled": false },
   "models": [ { "name": "Tolvane M2", "transport": "motorised", "software": "S2" } ],
   "instances": [ { "name": "Only_One", "model": "Tolvane M2", "software": "OVERRIDDEN" } ]
 })";

@@ -94,6 +94,22 @@ inline std::string Unavailable()
     return {};
 }
 
+// pcscd learns that vpcd's card has gone by polling it (every 0.4 s). A
+// card that leaves in the middle of a command is marked gone at once, but
+// a new card that arrives before the next poll hides the departure from
+// pcscd's poller, which then never reports the new one: after a card has
+// left, the next goes in only once pcscd has surely polled.
+inline std::chrono::steady_clock::time_point &LastDeparture()
+{
+    static std::chrono::steady_clock::time_point at{};
+    return at;
+}
+
+inline void LetPcscdSeeTheDeparture()
+{
+    std::this_thread::sleep_until(LastDeparture() + std::chrono::seconds(1));
+}
+
 // Holds vpcd's reader for one test; other test programs wait their turn.
 class ReaderTurn {
 public:
@@ -106,6 +122,7 @@ public:
     }
     ~ReaderTurn()
     {
+        LetPcscdSeeTheDeparture();
         if (fd_ >= 0)
             ::close(fd_);  // lets go of the lock
     }
@@ -128,6 +145,7 @@ public:
     bool Insert(const std::vector<std::string> &arguments)
     {
         Pull();
+        LetPcscdSeeTheDeparture();
         std::vector<std::string> all{ViccPath(), "--port", VpcdPort()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
@@ -150,6 +168,7 @@ public:
     {
         if (pid_ <= 0)
             return -1;
+        LastDeparture() = std::chrono::steady_clock::now();
         ::kill(pid_, SIGTERM);
         int status = 0;
         // It stops within a tenth of a second; one that does not is killed.
@@ -170,8 +189,10 @@ public:
     bool Ended()
     {
         int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            LastDeparture() = std::chrono::steady_clock::now();
+        }
         return pid_ <= 0;
     }
 

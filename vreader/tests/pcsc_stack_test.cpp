@@ -224,7 +224,7 @@ TEST_F(PcscStack, ACardPulledMidCommandFailsItAndTheNextIsServed)
     EXPECT_TRUE(pulled.data.empty());
     EXPECT_NE(vreader::Int32Of(Get(2, 0, kOnce).data), 0);
     EXPECT_TRUE(pcsc_stack::WithinRealTime(5s, [&] { return Status() == 0x00; }));
-    EXPECT_TRUE(card.Ended());
+    EXPECT_TRUE(pcsc_stack::WithinRealTime(2s, [&] { return card.Ended(); }));
 
     ASSERT_TRUE(Insert({"chip_t1"}));
     const Outcome activated = Send(kActivate);
