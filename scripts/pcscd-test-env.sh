@@ -4,11 +4,14 @@
 #   scripts/pcscd-test-env.sh start   start it (when possible) and wait until it is up
 #   scripts/pcscd-test-env.sh stop    stop what start started
 # Where it cannot start (pcscd or vpcd missing, no right to create
-# /run/pcscd, a pcscd already running) it says so and exits 0: the PC/SC
-# tests then skip. A pcscd that is already running is used as it is.
+# /run/pcscd) it says so and exits 0: the PC/SC tests then skip. A pcscd
+# that is already running is used as it is (the tests skip unless it has
+# vpcd's reader), and stop only ever stops the pcscd that start started,
+# by its process id.
 set -euo pipefail
 
-state="${TMPDIR:-/tmp}/pelmora-pcscd-test-$(id -u)"
+# Configuration, log and pid file; PELMORA_PCSC_ENV_DIR chooses the folder.
+state="${PELMORA_PCSC_ENV_DIR:-${TMPDIR:-/tmp}/pelmora-pcscd-test-$(id -u)}"
 socket=/run/pcscd/pcscd.comm
 port=35963        # vpcd's first reader
 wait_seconds=10
@@ -22,7 +25,14 @@ listening() {
   grep -qiE "^ *[0-9]+: [0-9A-F]+:${hex} [0-9A-F]+:0000 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null
 }
 
-running() { [ -f "$state/pcscd.pid" ] && kill -0 "$(cat "$state/pcscd.pid")" 2>/dev/null; }
+# The pcscd of the pid file is still there (and is a pcscd, not a process
+# that got its number since).
+running() {
+  [ -f "$state/pcscd.pid" ] || return 1
+  local pid
+  pid=$(cat "$state/pcscd.pid")
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = pcscd ]
+}
 
 start() {
   if [ -S "$socket" ]; then
@@ -76,7 +86,7 @@ stop() {
   [ -f "$state/pcscd.pid" ] || return 0
   local pid
   pid=$(cat "$state/pcscd.pid")
-  if kill -0 "$pid" 2>/dev/null; then
+  if running; then
     kill -TERM "$pid" 2>/dev/null || true
     local tries=50
     while kill -0 "$pid" 2>/dev/null && [ $tries -gt 0 ]; do

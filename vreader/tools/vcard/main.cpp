@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char *kUsage =
-    "Usage: vreader-vicc [options] CARD_ID\n"
+    "Usage: vreader-vicc [options] CARD_ID   (or --help)\n"
     "Serves the chip of a demo card of the virtual reader to pcscd through vpcd.\n"
     "  --config FILE    the configuration holding the card (default: the built-in one)\n"
     "  --host HOST      where vpcd listens (default 127.0.0.1)\n"
@@ -106,6 +106,10 @@ bool ReadText(const std::string &path, std::string &text)
 int main(int argc, char **argv)
 {
     Options o;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return kStopped;
+    }
     if (!ParseArguments(argc, argv, o)) {
         std::fputs(kUsage, stderr);
         return kBadUse;
