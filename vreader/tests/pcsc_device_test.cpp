@@ -175,8 +175,7 @@ TEST_F(PcscDevice, TheTransportStatusIsTheReadersCardPresence)
     world->Unplug(kReader);
     EXPECT_EQ(TransportStatus(), -KVO_ERR_NO_DEVICE);
     world->StopService();
-    EXPECT_NE(TransportStatus(), 0x00);
-    EXPECT_LT(TransportStatus(), 0);
+    EXPECT_EQ(TransportStatus(), -KVO_ERR_NOT_RESPONDING);
 }
 
 TEST_F(PcscDevice, ActivationConnectsAndAnswersTheCardsAtrDecodedByTheReader)
@@ -324,6 +323,37 @@ TEST_F(PcscDevice, ACardPulledMidCommandFailsItAndTheNextCardIsServed)
     EXPECT_EQ(TransportStatus(), 0x03);
     EXPECT_EQ(HexOf(Completed(kActivate).data), HexOf(other));
     EXPECT_EQ(Completed(kExchange, kSelectMf).status, KVO_STATUS_DONE_ALT);
+}
+
+TEST_F(PcscDevice, AReaderOrPcscdGoneMidCommandFailsItAndTheStatusReadFails)
+{
+    struct Case {
+        const char *what;
+        std::function<void(World &)> leave;
+        int32_t status;  // then read from the transport, negated when it fails
+    };
+    const Case cases[] = {
+        {"reader unplugged", [](World &w) { w.Unplug(kReader); }, -KVO_ERR_NO_DEVICE},
+        {"pcscd stopped", [](World &w) { w.StopService(); }, -KVO_ERR_NOT_RESPONDING},
+    };
+    for (const Case &c : cases) {
+        world = std::make_shared<World>();
+        SetUp();
+        world->Insert(kReader, Card{kAtr});
+        Open();
+        ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT) << c.what;
+        world->Hold();
+        ASSERT_EQ(Call(2, kExchange, kSelectMf).status, KVO_STATUS_PENDING);
+        ASSERT_TRUE(world->HeldTransmissions(1));
+        c.leave(*world);
+        world->Release();
+        DeviceEvent e;
+        ASSERT_EQ(device->Wait(true, 5000, 4096, e), KVO_OK) << c.what;
+        EXPECT_EQ(e.status, KVO_STATUS_FAILED) << c.what;
+        EXPECT_EQ(LastError(), vreader::SmartCardInterface::kChipLost) << c.what;
+        EXPECT_EQ(TransportStatus(), c.status) << c.what;
+        EXPECT_EQ(Call(2, kExchange, kSelectMf).status, KVO_STATUS_FAILED) << c.what;
+    }
 }
 
 TEST_F(PcscDevice, ACardLeavingBetweenCommandsIsNoLongerActive)
