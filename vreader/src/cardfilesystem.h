@@ -3,7 +3,7 @@
 // transparent structure under one directory, a current EF, SELECT by file
 // identifier and READ BINARY by offset or by short file identifier.
 
-#include "chipspec.h"
+#include "chipdefinition.h"
 
 #include <cstdint>
 #include <optional>

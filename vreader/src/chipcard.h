@@ -5,7 +5,7 @@
 // (ISO 7816-4); every other instruction is unknown to them.
 
 #include "cardfilesystem.h"
-#include "chipspec.h"
+#include "chipdefinition.h"
 
 #include <cstdint>
 #include <optional>

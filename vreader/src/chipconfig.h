@@ -4,7 +4,7 @@
 // describes the fields. Both throw std::runtime_error, saying what is
 // wrong, on a value they cannot use.
 
-#include "chipspec.h"
+#include "chipdefinition.h"
 #include "configuration.h"
 
 #include <nlohmann/json_fwd.hpp>

@@ -4,7 +4,7 @@
 // hand inserts, the hand's timings and any injected faults. Parsed from
 // JSON; README.md describes the format.
 
-#include "chipspec.h"
+#include "chipdefinition.h"
 #include "contactlesscard.h"
 #include "stripe.h"
 
