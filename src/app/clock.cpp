@@ -1,6 +1,6 @@
 #include "app/clock.h"
 
-#include "device/kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <QTime>
 #include <chrono>

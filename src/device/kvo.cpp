@@ -1,6 +1,6 @@
 #include "device/kvo.h"
 
-#include "device/kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <algorithm>
 #include <vector>

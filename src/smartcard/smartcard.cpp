@@ -3,7 +3,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "device/kvo.h"
-#include "device/kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "device/requests.h"
 #include "smartcard/atrtext.h"
 

@@ -6,7 +6,7 @@
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
-#include "device/kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 

@@ -3,7 +3,7 @@
 // (KvoSetClock) so that the reader's timing and the host's time-outs follow
 // one clock; without one, the library uses the steady clock.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <cstdint>
 

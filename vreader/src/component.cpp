@@ -1,6 +1,6 @@
 #include "component.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "contactlessunit.h"
 
 #include "contactlesscard.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <algorithm>
 

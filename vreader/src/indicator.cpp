@@ -1,6 +1,6 @@
 #include "indicator.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 namespace vreader {
 

@@ -4,7 +4,7 @@
 // writes at most OutCapacity bytes to OutData. Nothing below it sees a raw
 // pointer, and no exception crosses it.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include "bytes.h"
 #include "library.h"

@@ -1,7 +1,7 @@
 #include "library.h"
 
 #include "builtinconfig.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "magneticreader.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "contactlessunit.h"
 #include "deviceinfo.h"
 #include "indicator.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "magneticreader.h"
 #include "manualtransport.h"
 #include "motorisedtransport.h"

@@ -1,6 +1,6 @@
 #include "smartcardinterface.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <kvo_atr/record.h>
 

@@ -2,7 +2,7 @@
 // transport status bits at each stage, the hand working through its deck,
 // and the injected faults.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "programdriver.h"
 #include "testclock.h"
 

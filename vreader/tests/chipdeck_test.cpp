@@ -4,7 +4,7 @@
 // are in the deck for.
 
 #include "contactclient.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "testclock.h"
 
 #include <gtest/gtest.h>

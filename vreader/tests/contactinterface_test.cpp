@@ -4,7 +4,7 @@
 // requests that are malformed.
 
 #include "contactclient.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "testclock.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // configuration loading, and the checks every entry point makes on the
 // request record and on handles.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "programdriver.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // every case, and a fixture that loads them with the instances a test
 // names and drives the reader as the program does.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "programdriver.h"
 #include "testclock.h"
 

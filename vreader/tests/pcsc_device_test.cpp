@@ -8,7 +8,7 @@
 #include "pcsc/pcscdevice.h"
 #include "pcsc_fake.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "smartcardinterface.h"
 
 #include <kvo_atr/record.h>

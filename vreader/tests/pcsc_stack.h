@@ -9,7 +9,7 @@
 // the test program belongs to), PELMORA_VPCD_READER (default "Virtual PCD
 // 00 00") and PELMORA_VPCD_PORT (default 35963, that reader's port).
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <chrono>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "builtinconfig.h"
 #include "cardsource.h"
 #include "chipcard.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "pcsc_stack.h"
 
 #include <kvo_atr/record.h>

@@ -4,7 +4,7 @@
 // machine that issues the program's requests in the program's order, one
 // step per 200 ms tick.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "testclock.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // A clock for the library that only moves when the test moves it; a sleep
 // through the library's hook moves it on by the time slept.
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "contactinterface.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 #include "smartcardinterface.h"
 
 #include <kvo_atr/atr.h>

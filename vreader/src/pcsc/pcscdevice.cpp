@@ -3,7 +3,7 @@
 #include "contactinterface.h"
 #include "deviceinfo.h"
 #include "indicator.h"
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "pcscinstances.h"
 
-#include "kvoapi.h"
+#include "kvo/kvoapi.h"
 
 namespace vreader::pcsc {
 
