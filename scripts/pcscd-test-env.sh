@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The PC/SC test environment: a pcscd of our own with vsmartcard's virtual
 # reader driver (vpcd), into which vreader-vicc puts the demo cards.
-#   scripts/pcscd-test-env.sh start   start it (when possible) and wait until it is up
-#   scripts/pcscd-test-env.sh stop    stop what start started
+#   scripts/pcscd-test-env.sh start [DIR]   start it (when possible) and wait until it is up
+#   scripts/pcscd-test-env.sh stop DIR      stop what start started
+# DIR (or PELMORA_PCSC_ENV_DIR) holds the configuration, log and pid file.
+# Without one, start makes a private folder (mktemp -d, mode 0700) and says
+# which; a given folder must belong to the user running the script, since
+# the reader.conf in it tells a root pcscd which driver to load.
 # Where it cannot start (pcscd or vpcd missing, no right to create
 # /run/pcscd) it says so and exits 0: the PC/SC tests then skip. A pcscd
 # that is already running is used as it is (the tests skip unless it has
@@ -10,13 +14,31 @@
 # by its process id.
 set -euo pipefail
 
-# Configuration, log and pid file; PELMORA_PCSC_ENV_DIR chooses the folder.
-state="${PELMORA_PCSC_ENV_DIR:-${TMPDIR:-/tmp}/pelmora-pcscd-test-$(id -u)}"
+state="${2:-${PELMORA_PCSC_ENV_DIR:-}}"
 socket=/run/pcscd/pcscd.comm
 port=35963        # vpcd's first reader
 wait_seconds=10
 
 say() { echo "pcscd-test-env: $*"; }
+
+# The state folder: a given one must be a real folder of our own (not a
+# link, not someone else's); without one, start makes a private one.
+own_state() {
+  if [ -z "$state" ]; then
+    [ "$1" = start ] || { echo "usage: $0 stop DIR (the folder start printed)" >&2; exit 2; }
+    state=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-pcscd-test.XXXXXXXX")
+    chmod 700 "$state"
+    say "state folder $state (stop with: $0 stop $state)"
+    return 0
+  fi
+  if [ ! -e "$state" ] && [ "$1" = start ]; then
+    mkdir -m 700 -- "$state"
+  fi
+  if [ -L "$state" ] || [ ! -d "$state" ] || [ ! -O "$state" ]; then
+    echo "pcscd-test-env: refusing $state: not a folder owned by $(id -un)" >&2
+    exit 2
+  fi
+}
 
 # A TCP port in the listening state, from the kernel's tables.
 listening() {
@@ -102,7 +124,7 @@ stop() {
 }
 
 case "${1:-}" in
-  start) start ;;
-  stop) stop ;;
+  start) own_state start; start ;;
+  stop) own_state stop; stop ;;
   *) echo "usage: $0 start|stop" >&2; exit 2 ;;
 esac

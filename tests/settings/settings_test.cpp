@@ -83,8 +83,10 @@ TEST_F(SettingsTest, ACorruptStoreFileYieldsTheDefaults)
     QDir().mkpath(dir);
     QFile f(dir + QStringLiteral("/Pelmora.conf"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x00\xff[Settings\n=\n\x01garbage\nMSRReadDirManual\n[Settings]\nENCCoercivity=\"\x00\"\n",
-                       80));
+    // Zero bytes inside: the length is the array's, not strlen's.
+    static const char kCorrupt[] =
+        "\x00\xff[Settings\n=\n\x01garbage\nMSRReadDirManual\n[Settings]\nENCCoercivity=\"\x00\"\n";
+    f.write(kCorrupt, sizeof kCorrupt - 1);
     f.close();
     LoadSettings();
     EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM1"));
