@@ -183,7 +183,8 @@ launch "$warm/p" "$display" Bench_Idle "$program"
 stop "$pid" "$watcher"
 stop_display "$display_pid"
 
-printf '\n%-4s | %-33s | %-33s | %-27s | %s\n' run "idle CPU % (stat) P / bare" "map ms P / bare" "RSS MB P / bare" "cycle: n, ms CPU each (stat)"
+echo "(figures in brackets: the same from /proc/PID/stat clock ticks)"
+printf '\n%-3s | %-31s | %-17s | %-13s | %s\n' run "idle CPU %: Pelmora / bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle"
 for ((r = 1; r <= runs; ++r)); do
     start_display
     display_bare=$display xvfb_bare=$display_pid
@@ -245,7 +246,7 @@ for ((r = 1; r <= runs; ++r)); do
     per_cycle_stat=$(awk -v a="$cs0" -v b="$cs1" -v n="$cycles" 'BEGIN {printf "%.1f", (b - a) / n}')
 
     echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle" >>"$work/results"
-    printf '%-4s | %6s (%5s) / %6s (%5s) | %15s / %-15s | %12s / %-12s | %d, %s (%s)\n' "$r" \
+    printf '%-3s | %6s (%5s) / %6s (%5s) | %7s / %-7s | %5s / %-5s | %d, %s (%s)\n' "$r" \
         "$prog_idle" "$prog_idle_stat" "$bare_idle" "$bare_idle_stat" "$prog_map" "$bare_map" \
         "$(awk -v k="$prog_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
         "$(awk -v k="$bare_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
