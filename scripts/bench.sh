@@ -103,6 +103,7 @@ launch() {
         printf '[Settings]\nDeviceName=%s\n' "$device" >"$dir/config/Pelmora/Pelmora.conf"
         config=$dir/vreader.json
     fi
+    : >"$dir/watch.txt"
     (
         cd "$dir"
         exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$disp" HOME="$dir" \
