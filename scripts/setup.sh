@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth fonts-liberation2 xdotool imagemagick
+  libx11-dev                              # the benchmark's X watcher
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
 )
 

@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Benchmark: the real program against a bare Qt window with the same two
+# timers, both under Xvfb, built RelWithDebInfo with frame pointers into
+# build-bench/. Prints the raw figures of every run and a table of medians.
+#
+# Settings (environment): BENCH_RUNS (3), BENCH_IDLE_SECONDS (10),
+# BENCH_CYCLE_SECONDS (20), BENCH_SETTLE_SECONDS (3), BENCH_KEEP=1 keeps the
+# working folders (traces, settings, stderr) and prints where they are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+runs=${BENCH_RUNS:-3}
+idle_s=${BENCH_IDLE_SECONDS:-10}
+cycle_s=${BENCH_CYCLE_SECONDS:-20}
+settle_s=${BENCH_SETTLE_SECONDS:-3}
+build=$root/build-bench
+screen=1280x1024x24
+
+# --- build ------------------------------------------------------------------
+
+scripts/setup.sh
+flags=-fno-omit-frame-pointer
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags")
+if command -v ccache >/dev/null; then
+    cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" "${cmake_args[@]}" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target pelmora
+cmake -S bench -B "$build/bench" "${cmake_args[@]}" >/dev/null
+cmake --build "$build/bench"
+
+program=$(find "$build" -path "$build/bench" -prune -o -type f -name pelmora -perm -u+x -print | head -n 1)
+bare=$build/bench/bench-barewindow
+mapwatch=$build/bench/bench-mapwatch
+[ -x "$program" ] || { echo "bench: no pelmora binary in $build" >&2; exit 1; }
+
+# --- processes we start, stopped by their ids on any exit ------------------
+
+work=$(mktemp -d /tmp/pelmora-bench.XXXXXX)
+started=()
+cleanup() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    if [ "${BENCH_KEEP:-0}" = 1 ]; then
+        echo "working folders kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+fail() { echo "bench: $*" >&2; exit 1; }
+
+# An Xvfb of our own on the first free display number from 60; sets $display.
+start_display() {
+    local n
+    for ((n = 60; n < 100; ++n)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+        started+=($!)
+        display_pid=$!
+        display=:$n
+        for _ in $(seq 100); do
+            [ -e "/tmp/.X11-unix/X$n" ] && return 0
+            sleep 0.05
+        done
+        fail "Xvfb $display did not start"
+    done
+    fail "no free display number"
+}
+
+stop_display() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# CPU time of a process in ms, all its threads: the scheduler's nanosecond
+# run time. The clock ticks of /proc/PID/stat (10 ms) are too coarse for an
+# idle window, which spends a few ms in ten seconds.
+cpu_ms() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.3f", ns / 1e6}'
+}
+# The same from /proc/PID/stat (utime + stime), in ms, as a cross-check.
+tick_ms=$((1000 / $(getconf CLK_TCK)))
+stat_ms() {
+    sed 's/.*) //' /proc/"$1"/stat | awk -v t="$tick_ms" '{print ($12 + $13) * t}'
+}
+rss_kb() {
+    awk '/^VmRSS:/ {print $2}' /proc/"$1"/status
+}
+
+# launch DIR DISPLAY DEVICE|- PROGRAM: starts PROGRAM in DIR (its working
+# folder and private settings) under the map watcher; sets $pid (the
+# program), $watcher and $mapped_ms. DEVICE "-": no reader configuration.
+launch() {
+    local dir=$1 disp=$2 device=$3 exe=$4 config=
+    mkdir -p "$dir/config/Pelmora"
+    if [ "$device" != - ]; then
+        printf '[Settings]\nDeviceName=%s\n' "$device" >"$dir/config/Pelmora/Pelmora.conf"
+        config=$dir/vreader.json
+    fi
+    : >"$dir/watch.txt"
+    (
+        cd "$dir"
+        exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$disp" HOME="$dir" \
+            XDG_CONFIG_HOME="$dir/config" \
+            PELMORA_VREADER_CONFIG="$config" "$mapwatch" "$exe"
+    ) >"$dir/watch.txt" 2>"$dir/stderr.txt" &
+    watcher=$!
+    started+=("$watcher")
+    pid= mapped_ms=
+    for _ in $(seq 700); do
+        pid=$(awk '/^pid / {print $2}' "$dir/watch.txt")
+        mapped_ms=$(awk '/^mapped_ms / {print $2}' "$dir/watch.txt")
+        [ -n "$mapped_ms" ] && break
+        sleep 0.05
+    done
+    [ -n "$pid" ] && started+=("$pid")
+    [ -n "$mapped_ms" ] && [ "$mapped_ms" != none ] || fail "$exe mapped no window (see $dir/stderr.txt)"
+}
+
+# stop PID WATCHER: the normal close (SIGTERM), then the watcher collects it.
+stop() {
+    kill "$1" 2>/dev/null || true
+    wait "$2" 2>/dev/null || true
+}
+
+# reader_config NAME DIR: the configuration bench/NAME.json with DIR's trace.
+reader_config() {
+    sed "s|@TRACE@|$2/trace.txt|" "bench/$1.json" >"$2/vreader.json"
+}
+
+wait_for_trace() {
+    local file=$1 what=$2
+    for _ in $(seq 200); do
+        grep -q -- "$what" "$file" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "no \"$what\" in $file"
+}
+
+# One card cycle ends with the eject; the start-up's eject comes first.
+eject='Call c=130 f=129 '
+ejects=0
+pending=
+count_ejects() {
+    local line
+    while IFS= read -r line <&"$trace_fd"; do
+        line=$pending$line
+        pending=
+        [[ $line == *"$eject"* ]] && ejects=$((ejects + 1))
+    done
+    pending=$pending$line # a line still being written
+}
+wait_for_eject() {
+    local before=$ejects
+    for _ in $(seq 600); do
+        count_ejects
+        [ "$ejects" -gt "$before" ] && return 0
+        sleep 0.02
+    done
+    fail "no card cycle ended within 12 s"
+}
+
+# --- the runs ---------------------------------------------------------------
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+echo
+echo "Runs: $runs; idle window ${idle_s} s after ${settle_s} s settling; card cycles for ${cycle_s} s"
+
+# A first start of each, untimed, so the runs all find the libraries cached.
+start_display
+warm=$work/warm
+mkdir -p "$warm/p" "$warm/b"
+reader_config idle "$warm/p"
+launch "$warm/b" "$display" - "$bare"
+stop "$pid" "$watcher"
+launch "$warm/p" "$display" Bench_Idle "$program"
+stop "$pid" "$watcher"
+stop_display "$display_pid"
+
+echo "(figures in brackets: the same from /proc/PID/stat clock ticks)"
+printf '\n%-3s | %-31s | %-17s | %-13s | %s\n' run "idle CPU %: Pelmora / bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle"
+for ((r = 1; r <= runs; ++r)); do
+    start_display
+    display_bare=$display xvfb_bare=$display_pid
+    start_display
+    display_prog=$display xvfb_prog=$display_pid
+    dir=$work/run$r
+    mkdir -p "$dir/bare" "$dir/idle" "$dir/cycle"
+
+    # Idle, side by side: the bare window and the program on a reader with no
+    # card, each on a display of its own; started one after the other.
+    reader_config idle "$dir/idle"
+    if ((r % 2)); then
+        launch "$dir/bare" "$display_bare" - "$bare"
+        bare_pid=$pid bare_watcher=$watcher bare_map=$mapped_ms
+        launch "$dir/idle" "$display_prog" Bench_Idle "$program"
+        prog_pid=$pid prog_watcher=$watcher prog_map=$mapped_ms
+    else
+        launch "$dir/idle" "$display_prog" Bench_Idle "$program"
+        prog_pid=$pid prog_watcher=$watcher prog_map=$mapped_ms
+        launch "$dir/bare" "$display_bare" - "$bare"
+        bare_pid=$pid bare_watcher=$watcher bare_map=$mapped_ms
+    fi
+    wait_for_trace "$dir/idle/trace.txt" 'Get c=130 p=0 '
+    sleep "$settle_s"
+    p0=$(cpu_ms "$prog_pid") b0=$(cpu_ms "$bare_pid") ps0=$(stat_ms "$prog_pid") bs0=$(stat_ms "$bare_pid")
+    sleep "$idle_s"
+    p1=$(cpu_ms "$prog_pid") b1=$(cpu_ms "$bare_pid") ps1=$(stat_ms "$prog_pid") bs1=$(stat_ms "$bare_pid")
+    prog_rss=$(rss_kb "$prog_pid") bare_rss=$(rss_kb "$bare_pid")
+    stop "$prog_pid" "$prog_watcher"
+    stop "$bare_pid" "$bare_watcher"
+    prog_idle=$(awk -v a="$p0" -v b="$p1" -v s="$idle_s" 'BEGIN {printf "%.3f", (b - a) / (10 * s)}')
+    bare_idle=$(awk -v a="$b0" -v b="$b1" -v s="$idle_s" 'BEGIN {printf "%.3f", (b - a) / (10 * s)}')
+    prog_idle_stat=$(awk -v a="$ps0" -v b="$ps1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
+    bare_idle_stat=$(awk -v a="$bs0" -v b="$bs1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
+
+    # Card cycles on the fast reader, counted from the trace between two
+    # cycle ends, so only whole cycles count.
+    reader_config cycle "$dir/cycle"
+    launch "$dir/cycle" "$display_prog" Bench_Cycle "$program"
+    cycle_pid=$pid cycle_watcher=$watcher
+    wait_for_trace "$dir/cycle/trace.txt" Open
+    exec {trace_fd}<"$dir/cycle/trace.txt"
+    ejects=0 pending=
+    wait_for_eject # the start-up's
+    wait_for_eject # a first, warming cycle
+    c0=$(cpu_ms "$cycle_pid") cs0=$(stat_ms "$cycle_pid") n0=$ejects start=$SECONDS
+    while :; do
+        wait_for_eject
+        ((SECONDS - start >= cycle_s)) && break
+    done
+    c1=$(cpu_ms "$cycle_pid") cs1=$(stat_ms "$cycle_pid") n1=$ejects
+    exec {trace_fd}<&-
+    stop "$cycle_pid" "$cycle_watcher"
+    stop_display "$xvfb_bare"
+    stop_display "$xvfb_prog"
+    [ -s "$dir/cycle/timage1.jpg" ] || fail "the card cycles read no photo (see $dir/cycle)"
+    cycles=$((n1 - n0))
+    per_cycle=$(awk -v a="$c0" -v b="$c1" -v n="$cycles" 'BEGIN {printf "%.2f", (b - a) / n}')
+    per_cycle_stat=$(awk -v a="$cs0" -v b="$cs1" -v n="$cycles" 'BEGIN {printf "%.1f", (b - a) / n}')
+
+    echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle" >>"$work/results"
+    printf '%-3s | %6s (%5s) / %6s (%5s) | %7s / %-7s | %5s / %-5s | %d, %s (%s)\n' "$r" \
+        "$prog_idle" "$prog_idle_stat" "$bare_idle" "$bare_idle_stat" "$prog_map" "$bare_map" \
+        "$(awk -v k="$prog_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
+        "$(awk -v k="$bare_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
+        "$cycles" "$per_cycle" "$per_cycle_stat"
+done
+
+# --- the table --------------------------------------------------------------
+
+col() { awk -v c="$1" '{print $c}' "$work/results" | median; }
+prog_idle=$(col 1) bare_idle=$(col 2) prog_map=$(col 3) bare_map=$(col 4)
+prog_rss=$(col 5) bare_rss=$(col 6) per_cycle=$(col 7)
+
+verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
+idle_ratio=$(awk -v p="$prog_idle" -v b="$bare_idle" 'BEGIN {if (b > 0) printf "%.2f", p / b; else print "inf"}')
+map_ratio=$(awk -v p="$prog_map" -v b="$bare_map" 'BEGIN {printf "%.2f", p / b}')
+rss_diff=$(awk -v p="$prog_rss" -v b="$bare_rss" 'BEGIN {printf "%+.1f", (p - b) / 1024}')
+mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+
+echo
+echo "Medians of $runs runs:"
+echo
+echo "| figure | Pelmora | bare Qt window | ratio / goal |"
+echo "|---|---|---|---|"
+echo "| idle CPU, reader open, no card (% of one core) | $prog_idle | $bare_idle | ${idle_ratio}x (goal ≤ 1.3x: $(verdict "$prog_idle <= 1.3 * $bare_idle")) |"
+echo "| program CPU per card cycle (ms) | $per_cycle | – | goal ≤ 8 ms: $(verdict "$per_cycle <= 8") |"
+echo "| exec to window mapped (ms) | $prog_map | $bare_map | ${map_ratio}x (goal < 150 ms: $(verdict "$prog_map < 150")) |"
+echo "| resident memory idle (MB) | $(mb "$prog_rss") | $(mb "$bare_rss") | $rss_diff MB (goal ≤ +8 MB: $(verdict "$prog_rss - $bare_rss <= 8 * 1024")) |"
