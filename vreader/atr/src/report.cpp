@@ -82,6 +82,37 @@ std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text) {
   return out;
 }
 
+bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextError &error) {
+  auto separator = [](char c) { return IsBlank(c) || c == ':' || c == '-' || c == ','; };
+  out.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (separator(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    const std::size_t start = i;
+    while (i < text.size() && HexDigit(text[i]) >= 0) ++i;
+    if (i < text.size() && !separator(text[i])) {
+      error = {i, "not a hex digit"};
+      return false;
+    }
+    if (i == start) {
+      error = {start - 1, "0x without digits"};
+      return false;
+    }
+    if ((i - start) % 2 != 0) {
+      error = {i - 1, "odd number of hex digits"};
+      return false;
+    }
+    for (std::size_t k = start; k < i; k += 2) {
+      out.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) << 4 | HexDigit(text[k + 1])));
+    }
+  }
+  return true;
+}
+
 std::string HexList(std::span<const std::uint8_t> bytes) {
   std::string s;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
