@@ -1,6 +1,5 @@
 #include "kvo_atr/report.h"
 
-#include <cstdio>
 
 #include "kvo_atr/atr.h"
 #include "kvo_atr/interpret.h"
@@ -18,17 +17,12 @@ int HexDigit(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string Hex2(std::uint8_t b) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
+// Batches format many reports: hex digits without printf.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Hex1(std::uint8_t nibble) {
-  char buf[2];
-  std::snprintf(buf, sizeof buf, "%X", nibble & 0x0Fu);
-  return buf;
-}
+std::string Hex2(std::uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]}; }
+
+std::string Hex1(std::uint8_t nibble) { return std::string(1, kHexDigits[nibble & 0x0Fu]); }
 
 std::uint16_t Le16(const std::vector<std::uint8_t> &rec, std::size_t at) {
   return static_cast<std::uint16_t>(rec[at] | rec[at + 1] << 8);
@@ -37,7 +31,10 @@ std::uint16_t Le16(const std::vector<std::uint8_t> &rec, std::size_t at) {
 std::string Fmax(std::uint8_t fmax100kHz) {
   if (fmax100kHz == 0) return "RFU";
   std::string s = std::to_string(fmax100kHz / 10);
-  if (fmax100kHz % 10 != 0) s += "." + std::to_string(fmax100kHz % 10);
+  if (fmax100kHz % 10 != 0) {
+    s += '.';
+    s += kHexDigits[fmax100kHz % 10];
+  }
   return s + " MHz";
 }
 
@@ -115,9 +112,11 @@ bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextE
 
 std::string HexList(std::span<const std::uint8_t> bytes) {
   std::string s;
+  s.reserve(3 * bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i != 0) s += ' ';
-    s += Hex2(bytes[i]);
+    s += kHexDigits[bytes[i] >> 4];
+    s += kHexDigits[bytes[i] & 0x0F];
   }
   return s;
 }

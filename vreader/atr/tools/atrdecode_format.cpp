@@ -1,5 +1,6 @@
 #include "atrdecode_format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -32,16 +33,16 @@ std::vector<Clock> Clocks(const Parameters &p, const ReportContext &c) {
   return clocks;
 }
 
+// Shortest text that reads back as the same double.
 std::string Number(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
 std::string Hex2(std::uint8_t b) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[b >> 4], kDigits[b & 0x0F]};
 }
 
 std::string FdText(const Parameters &p) {
@@ -251,7 +252,7 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
     for (const Clock &c : Clocks(p, context)) {
       if (!rates.empty()) rates += ", ";
       const double rate = BitRate(p, c.mhz * 1e6);
-      rates += rate > 0 ? Number(static_cast<double>(static_cast<long long>(rate + 0.5))) + " bit/s" : "RFU";
+      rates += rate > 0 ? std::to_string(static_cast<long long>(rate + 0.5)) + " bit/s" : "RFU";
       rates += " at " + Number(c.mhz) + " MHz" + (c.fmax ? " (fmax)" : "");
     }
     line("BitRate", rates);
