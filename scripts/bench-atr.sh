@@ -38,21 +38,24 @@ rounds=25
 for _ in $(seq $rounds); do cat "$work/atrs.txt"; done > "$work/batch.txt"
 total=$((count * rounds))
 
-seconds() { # command... : wall seconds of one run, output dropped
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null || true
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+# Wall and CPU seconds (user + system) of one run, output dropped. The
+# machine may be shared: the CPU figure is the one that does not depend on
+# what else runs.
+timed() {
+    local TIMEFORMAT='%R %U %S'
+    { time "$@" > /dev/null 2>&1 || true; } 2>&1
 }
 
 echo "ATRs in $list: $count (batch of $total)"
+rate_verbose=0
 for mode in "" "--verbose" "--json"; do
-    t=$(seconds "$atrdecode" $mode --list "$list" - < "$work/batch.txt")
-    printf 'atrdecode %-10s %8.3f s  %10.0f ATRs/s\n' "${mode:-(plain)}" "$t" "$(awk -v n="$total" -v t="$t" 'BEGIN { print n / t }')"
+    read -r wall user sys < <(timed "$atrdecode" $mode --list "$list" - < "$work/batch.txt")
+    read -r rate cpu_rate < <(awk -v n="$total" -v w="$wall" -v u="$user" -v s="$sys" \
+        'BEGIN { printf "%.0f %.0f\n", n / w, n / (u + s) }')
+    printf 'atrdecode %-10s %7.3f s wall %9d ATRs/s   %7.3f s CPU %9d ATRs/s\n' \
+        "${mode:-(plain)}" "$wall" "$rate" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$cpu_rate"
+    [ "$mode" = "--verbose" ] && rate_verbose=$rate
 done
-t_verbose=$(seconds "$atrdecode" --verbose --list "$list" - < "$work/batch.txt")
-rate_verbose=$(awk -v n="$total" -v t="$t_verbose" 'BEGIN { print n / t }')
 
 # ATR_analysis takes one ATR a run; a sample of the list is timed.
 home=$work/home
