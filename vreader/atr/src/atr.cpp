@@ -59,19 +59,35 @@ const InterfaceGroup *Atr::Level(std::size_t i) const {
 }
 
 ParseOutcome ParseAtr(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxAtrLength && (bytes[0] == kTsDirect || bytes[0] == kTsInverse)) {
+    ParseOutcome out{ParseResult::TooLong, {}};
+    out.atr.ts = bytes[0];
+    return out;
+  }
+  return ParseAtrStructure(bytes);
+}
+
+ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes) {
   ParseOutcome out;
   Atr &atr = out.atr;
   Cursor in(bytes);
+  // The result of a truncated ATR with the number of bytes still announced.
+  auto truncated = [&out](ParseResult result, std::size_t missing, bool more) {
+    out.result = result;
+    out.missing = missing;
+    out.missingOpen = more;
+    return out;
+  };
 
   const auto ts = in.Next();
   if (!ts) return {ParseResult::TooShort, atr};
   atr.ts = *ts;
   if (atr.ts != kTsDirect && atr.ts != kTsInverse) return {ParseResult::InvalidTs, atr};
-  if (bytes.size() > kMaxAtrLength) return {ParseResult::TooLong, atr};
 
   const auto t0 = in.Next();
-  if (!t0) return {ParseResult::TooShort, atr};
+  if (!t0) return truncated(ParseResult::TooShort, 1, true);
   atr.t0 = *t0;
+  const std::size_t k = atr.t0 & kHistoricalCountMask;
 
   // 7816-3 8.2.5: TCK is absent when only T=0 is indicated, present otherwise
   // (T=15 counts as "otherwise").
@@ -82,10 +98,17 @@ ParseOutcome ParseAtr(std::span<const std::uint8_t> bytes) {
     const std::pair<std::uint8_t, std::optional<std::uint8_t> *> slots[] = {
         {kTaFollows, &group.ta}, {kTbFollows, &group.tb},
         {kTcFollows, &group.tc}, {kTdFollows, &group.td}};
-    for (const auto &[bit, slot] : slots) {
+    for (std::size_t s = 0; s < 4; ++s) {
+      const auto &[bit, slot] = slots[s];
       if ((follows & bit) == 0) continue;
       *slot = in.Next();
-      if (!*slot) return {ParseResult::TruncatedInterface, atr};
+      if (*slot) continue;
+      // This byte and the rest of its level, the historical bytes and a TCK
+      // already announced; a missing TD may announce more.
+      std::size_t rest = 0;
+      for (std::size_t r = s; r < 4; ++r) rest += (follows & slots[r].first) != 0;
+      const bool tdMissing = (follows & kTdFollows) != 0;
+      return truncated(ParseResult::TruncatedInterface, rest + k + (tckExpected ? 1 : 0), tdMissing);
     }
     if (!group.td) break;
     if ((*group.td & kProtocolMask) != 0) tckExpected = true;
@@ -93,16 +116,15 @@ ParseOutcome ParseAtr(std::span<const std::uint8_t> bytes) {
     if ((follows & kFollowsMask) == 0) break;
   }
 
-  const std::size_t k = atr.t0 & kHistoricalCountMask;
   for (std::size_t i = 0; i < k; ++i) {
     const auto b = in.Next();
-    if (!b) return {ParseResult::TruncatedHistorical, atr};
+    if (!b) return truncated(ParseResult::TruncatedHistorical, k - i + (tckExpected ? 1 : 0), false);
     atr.historical.push_back(*b);
   }
 
   if (tckExpected) {
     atr.tck = in.Next();
-    if (!atr.tck) return {ParseResult::MissingTck, atr};
+    if (!atr.tck) return truncated(ParseResult::MissingTck, 1, false);
   }
   atr.length = in.Position();
 

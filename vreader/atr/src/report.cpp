@@ -1,6 +1,5 @@
 #include "kvo_atr/report.h"
 
-#include <cstdio>
 
 #include "kvo_atr/atr.h"
 #include "kvo_atr/interpret.h"
@@ -18,17 +17,12 @@ int HexDigit(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string Hex2(std::uint8_t b) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
+// Batches format many reports: hex digits without printf.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Hex1(std::uint8_t nibble) {
-  char buf[2];
-  std::snprintf(buf, sizeof buf, "%X", nibble & 0x0Fu);
-  return buf;
-}
+std::string Hex2(std::uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]}; }
+
+std::string Hex1(std::uint8_t nibble) { return std::string(1, kHexDigits[nibble & 0x0Fu]); }
 
 std::uint16_t Le16(const std::vector<std::uint8_t> &rec, std::size_t at) {
   return static_cast<std::uint16_t>(rec[at] | rec[at + 1] << 8);
@@ -37,7 +31,10 @@ std::uint16_t Le16(const std::vector<std::uint8_t> &rec, std::size_t at) {
 std::string Fmax(std::uint8_t fmax100kHz) {
   if (fmax100kHz == 0) return "RFU";
   std::string s = std::to_string(fmax100kHz / 10);
-  if (fmax100kHz % 10 != 0) s += "." + std::to_string(fmax100kHz % 10);
+  if (fmax100kHz % 10 != 0) {
+    s += '.';
+    s += kHexDigits[fmax100kHz % 10];
+  }
   return s + " MHz";
 }
 
@@ -82,11 +79,44 @@ std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text) {
   return out;
 }
 
+bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextError &error) {
+  auto separator = [](char c) { return IsBlank(c) || c == ':' || c == '-' || c == ','; };
+  out.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (separator(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    const std::size_t start = i;
+    while (i < text.size() && HexDigit(text[i]) >= 0) ++i;
+    if (i < text.size() && !separator(text[i])) {
+      error = {i, "not a hex digit"};
+      return false;
+    }
+    if (i == start) {
+      error = {start - 1, "0x without digits"};
+      return false;
+    }
+    if ((i - start) % 2 != 0) {
+      error = {i - 1, "odd number of hex digits"};
+      return false;
+    }
+    for (std::size_t k = start; k < i; k += 2) {
+      out.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) << 4 | HexDigit(text[k + 1])));
+    }
+  }
+  return true;
+}
+
 std::string HexList(std::span<const std::uint8_t> bytes) {
   std::string s;
+  s.reserve(3 * bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i != 0) s += ' ';
-    s += Hex2(bytes[i]);
+    s += kHexDigits[bytes[i] >> 4];
+    s += kHexDigits[bytes[i] & 0x0F];
   }
   return s;
 }

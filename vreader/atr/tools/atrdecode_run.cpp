@@ -1,47 +1,314 @@
 #include "atrdecode_run.h"
 
+#include <charconv>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <sstream>
+#include <vector>
 
+#include "atrdecode_format.h"
 #include "kvo_atr/atr.h"
+#include "kvo_atr/examine.h"
 #include "kvo_atr/report.h"
+#include "kvo_atrnames/cardlist.h"
 
 namespace kvo::atr {
 namespace {
 
-constexpr const char *kUsage =
-    "usage: atrdecode [HEX ...]\n"
-    "Decodes a smart card's answer-to-reset as the reader does.\n"
-    "The ATR is given as hex bytes, with or without blanks between them\n"
-    "(atrdecode 3B 02 14 50, atrdecode 3B021450); without arguments, or with\n"
-    "\"-\", it is read from standard input.\n"
-    "Exit status: 0 ok, 1 the ATR does not decode cleanly, 2 bad usage.\n";
+constexpr const char *kUsageLine = "usage: atrdecode [OPTIONS] [ATR ...]\n";
+
+constexpr const char *kHelp =
+    "Decodes smart cards' answers-to-reset as the reader does.\n"
+    "\n"
+    "Each argument is one ATR; without arguments, or with \"-\", ATRs are read\n"
+    "from standard input, one a line (blank lines and # comments skipped).\n"
+    "Hex as other tools print it: 3B021450, \"3B 02 14 50\", 3b:02:14:50,\n"
+    "3B-02-14-50, 0x3B 0x02 ...; arguments that are single bytes\n"
+    "(atrdecode 3B 02 14 50) make one ATR, and an ATR cut short continues on\n"
+    "the next argument or line unless that starts with 3B or 3F.\n"
+    "\n"
+    "Options:\n"
+    "  -v, --verbose   after the usual fields: exact F/D, guard time, bit rates,\n"
+    "                  historical bytes, card names and every problem found\n"
+    "      --json      one JSON object per ATR, one a line\n"
+    "      --clock MHz give the bit rate at this card clock (repeatable;\n"
+    "                  default: the ATR's fmax and 4 MHz)\n"
+    "      --list FILE card names from FILE (pcsc-tools' format) instead of\n"
+    "                  /usr/share/pcsc/smartcard_list.txt\n"
+    "      --version   print the version\n"
+    "  -h, --help      print this help\n"
+    "\n"
+    "Exit status: 0 every ATR decoded cleanly, 1 one did not, 2 bad usage or\n"
+    "input that is not hex.\n";
+
+// The longest excerpt of a bad input shown in an error message.
+constexpr std::size_t kExcerptLength = 40;
+
+struct Options {
+  bool verbose = false;
+  bool json = false;
+  bool version = false;
+  bool help = false;
+  std::vector<double> clocksMHz;
+  std::optional<std::string> list;
+  std::vector<std::string> atrs;
+};
+
+// Where an ATR's text came from, for error messages.
+struct Piece {
+  std::string_view text;
+  std::string origin;
+};
+
+bool ParseOptions(std::span<const std::string> args, Options &o, std::ostream &err) {
+  bool operands = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    if (operands || a.empty() || a[0] != '-' || a == "-") {
+      o.atrs.push_back(a);
+      continue;
+    }
+    // A negative number is no option, but "-3B" is no ATR either: both are
+    // reported as unknown options.
+    std::string name = a;
+    std::optional<std::string> value;
+    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    }
+    auto takeValue = [&]() -> std::optional<std::string> {
+      if (value) return value;
+      if (i + 1 < args.size()) return args[++i];
+      err << "atrdecode: " << name << " needs a value\n";
+      return std::nullopt;
+    };
+    if (name == "--") {
+      operands = true;
+    } else if (name == "-v" || name == "--verbose") {
+      o.verbose = true;
+    } else if (name == "--json") {
+      o.json = true;
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "-h" || name == "--help") {
+      o.help = true;
+    } else if (name == "--list") {
+      o.list = takeValue();
+      if (!o.list) return false;
+    } else if (name == "--clock") {
+      const auto v = takeValue();
+      if (!v) return false;
+      double mhz = 0;
+      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), mhz);
+      if (ec != std::errc() || end != v->data() + v->size() || !(mhz > 0 && mhz <= 1000)) {
+        err << "atrdecode: --clock takes a clock in MHz, not \"" << v->substr(0, kExcerptLength) << "\"\n";
+        return false;
+      }
+      o.clocksMHz.push_back(mhz);
+    } else {
+      err << "atrdecode: unknown option " << a.substr(0, kExcerptLength) << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Input text for a message: control and non-ASCII bytes as \xNN.
+std::string Printable(std::string_view text) {
+  std::string s;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      s += c;
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      s.append("\\x").append(1, kDigits[u >> 4]).append(1, kDigits[u & 0x0F]);
+    }
+  }
+  return s;
+}
+
+// At most kExcerptLength characters of `text` around position `at`.
+std::string Excerpt(std::string_view text, std::size_t at) {
+  const std::size_t start = at > kExcerptLength / 2 ? at - kExcerptLength / 2 : 0;
+  std::string s = start > 0 ? "..." : "";
+  s += Printable(text.substr(start, kExcerptLength));
+  if (start + kExcerptLength < text.size()) s += "...";
+  return s;
+}
+
+// The bytes of every ATR, one after the other, and where each ends.
+struct Batch {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> ends;
+  bool badInput = false;
+
+  std::span<const std::uint8_t> Atr(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::span(bytes).subspan(begin, ends[i] - begin);
+  }
+};
+
+bool StartsAtr(std::span<const std::uint8_t> bytes) {
+  return !bytes.empty() && (bytes[0] == kTsDirect || bytes[0] == kTsInverse);
+}
+
+// Whether the last ATR of the batch is cut short and may go on.
+bool Incomplete(const Batch &b) {
+  if (b.ends.empty()) return false;
+  const auto atr = b.Atr(b.ends.size() - 1);
+  if (!StartsAtr(atr)) return false;
+  const ParseResult r = ParseAtr(atr).result;
+  return r == ParseResult::TooShort || r == ParseResult::TruncatedInterface ||
+         r == ParseResult::TruncatedHistorical || r == ParseResult::MissingTck;
+}
+
+void Collect(const std::vector<Piece> &pieces, bool oneAtr, Batch &batch, std::ostream &err) {
+  std::vector<std::uint8_t> bytes;
+  HexTextError error;
+  bool continuable = false;
+  for (const Piece &p : pieces) {
+    if (!ReadHexText(p.text, bytes, error)) {
+      err << "atrdecode: " << p.origin << ": " << error.reason << " at column " << error.position + 1 << " ('"
+          << Printable(p.text.substr(error.position, 1)) << "'): " << Excerpt(p.text, error.position) << "\n";
+      batch.badInput = true;
+      continuable = false;
+      continue;
+    }
+    if (bytes.empty()) {
+      continuable = false;
+      continue;
+    }
+    const bool joins = !batch.ends.empty() && (oneAtr || (continuable && !StartsAtr(bytes) && Incomplete(batch)));
+    batch.bytes.insert(batch.bytes.end(), bytes.begin(), bytes.end());
+    if (joins) batch.ends.back() = batch.bytes.size();
+    else batch.ends.push_back(batch.bytes.size());
+    continuable = true;
+  }
+}
+
+// Lines of standard input; '#' starts a comment.
+std::vector<Piece> Lines(std::string_view text) {
+  std::vector<Piece> pieces;
+  std::size_t pos = 0, number = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+      // A comment line neither ends nor continues an ATR.
+      if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    }
+    pieces.push_back({line, "line " + std::to_string(number)});
+  }
+  return pieces;
+}
+
+bool AllSingleBytes(const std::vector<std::string> &args) {
+  std::vector<std::uint8_t> bytes;
+  HexTextError error;
+  for (const std::string &a : args) {
+    if (!ReadHexText(a, bytes, error) || bytes.size() != 1) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
-int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostream &out, std::ostream &err) {
-  std::string text;
-  if (args.empty() || (args.size() == 1 && args[0] == "-")) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostream &out, std::ostream &err,
+                 const AtrDecodeEnvironment &environment) {
+  Options o;
+  if (!ParseOptions(args, o, err)) {
+    err << kUsageLine << "Try atrdecode --help.\n";
+    return kExitUsage;
+  }
+  if (o.help) {
+    out << kUsageLine << kHelp;
+    return kExitOk;
+  }
+  if (o.version) {
+    out << "atrdecode " << KVO_ATRDECODE_VERSION << "\n";
+    return kExitOk;
+  }
+
+  std::string input;
+  std::vector<Piece> pieces;
+  const bool fromInput = o.atrs.empty() || (o.atrs.size() == 1 && o.atrs[0] == "-");
+  if (fromInput) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    input = std::move(text).str();
+    pieces = Lines(input);
   } else {
-    for (const std::string &a : args) {
-      if (a == "-h" || a == "--help") {
-        out << kUsage;
-        return kExitOk;
-      }
-      text += a;
-      text += ' ';
+    for (std::size_t i = 0; i < o.atrs.size(); ++i) {
+      pieces.push_back({o.atrs[i], "argument " + std::to_string(i + 1)});
+    }
+  }
+  Batch batch;
+  Collect(pieces, !fromInput && AllSingleBytes(o.atrs), batch, err);
+  // A bad argument is a usage error; a bad line does not stop the others.
+  if (batch.badInput && !fromInput) {
+    err << kUsageLine << "Try atrdecode --help.\n";
+    return kExitUsage;
+  }
+  // No ATR at all is decoded as the empty one (too short), as a single
+  // empty argument is.
+  if (batch.ends.empty() && !batch.badInput) batch.ends.push_back(0);
+
+  std::optional<atrnames::CardList> cards;
+  const std::string listPath = o.list.value_or(environment.defaultCardList);
+  if ((o.verbose || o.json) && !listPath.empty()) {
+    cards = atrnames::CardList::FromFile(listPath);
+    if (!cards && o.list) {
+      err << "atrdecode: cannot read the card list " << listPath << "\n";
+      return kExitUsage;
     }
   }
 
-  const auto bytes = ParseHexText(text);
-  if (!bytes) {
-    err << "atrdecode: not hex bytes: " << text << "\n" << kUsage;
+  const bool several = batch.ends.size() > 1;
+  bool allClean = true;
+  std::string report;
+  ReportContext context;
+  context.clocksMHz = o.clocksMHz;
+  constexpr std::size_t kFlushSize = 1 << 16;
+  for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+    const auto atr = batch.Atr(i);
+    context.cards.clear();
+    if (cards) cards->Lookup(atr, context.cards);
+    if (o.json) {
+      const Examination e = Examine(atr);
+      allClean = allClean && e.result == ParseResult::Ok;
+      AppendJson(report, atr, e, context);
+    } else {
+      if (i != 0) report += '\n';
+      const std::string classic = FormatReport(atr);
+      // A batch report starts with its ATR, also when it has no structure.
+      context.atrShown = several || classic.rfind("ATR=", 0) == 0;
+      if (classic.rfind("ATR=", 0) != 0 && several) report.append("ATR=").append(HexList(atr)).append("\n");
+      report += classic;
+      if (o.verbose) {
+        const Examination e = Examine(atr);
+        AppendDetails(report, atr, e, context);
+        allClean = allClean && e.result == ParseResult::Ok;
+      } else {
+        allClean = allClean && ParseAtr(atr).result == ParseResult::Ok;
+      }
+    }
+    if (report.size() >= kFlushSize) {
+      out.write(report.data(), static_cast<std::streamsize>(report.size()));
+      report.clear();
+    }
+  }
+  out.write(report.data(), static_cast<std::streamsize>(report.size()));
+  out.flush();
+  if (batch.badInput) {
+    err << kUsageLine << "Try atrdecode --help.\n";
     return kExitUsage;
   }
-  out << FormatReport(*bytes);
-  return ParseAtr(*bytes).result == ParseResult::Ok ? kExitOk : kExitParseFailure;
+  return allClean ? kExitOk : kExitParseFailure;
 }
 
 }  // namespace kvo::atr

@@ -81,9 +81,18 @@ struct ParseOutcome {
   // Complete when HasStructure(result); otherwise it holds what was read
   // before the failure and should only be shown, not interpreted.
   Atr atr;
+  // For a truncated ATR (too short, truncated interface or historical bytes,
+  // missing TCK): the bytes its structure still announces. When a missing
+  // byte is a TD (or T0), more may follow: `missingOpen` is then set.
+  std::size_t missing = 0;
+  bool missingOpen = false;
 };
 
 // Never reads outside `bytes`; any input gives a result.
 ParseOutcome ParseAtr(std::span<const std::uint8_t> bytes);
+
+// As ParseAtr, but without the 33-byte limit (never TooLong): for showing
+// how an over-long input splits into an ATR and what follows it.
+ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes);
 
 }  // namespace kvo::atr

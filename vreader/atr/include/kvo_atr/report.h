@@ -17,6 +17,20 @@ namespace kvo::atr {
 // anything else.
 std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text);
 
+// Where hex text stops being readable: the offset of the first character
+// that is wrong and why.
+struct HexTextError {
+  std::size_t position = 0;
+  std::string reason;
+};
+
+// Hex bytes in the forms tools print them: run together or separated by
+// blanks, ':', '-' or ',' ("3B 02 14 50", "3b:02:14:50", "3B-02-14-50",
+// "3B021450"), each group optionally led by 0x, either case. Each group must
+// hold an even number of digits. Replaces `out`; on failure fills `error`
+// and returns false.
+bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextError &error);
+
 // Bytes as upper-case hex pairs separated by one blank ("3B 02 14 50").
 std::string HexList(std::span<const std::uint8_t> bytes);
 

@@ -1,0 +1,223 @@
+// atrdecode on several ATRs at once, its JSON lines and its detail lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "atr_cases.h"
+#include "atrdecode_run.h"
+
+namespace kvo::atr::test {
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// No card list unless the test names one, whatever the machine has installed.
+Outcome Decode(const std::vector<std::string> &args, const std::string &stdinText = "") {
+  std::istringstream in(stdinText);
+  std::ostringstream out, err;
+  const int code = RunAtrDecode(args, in, out, err, AtrDecodeEnvironment{""});
+  return {code, out.str(), err.str()};
+}
+
+std::string ReadData(const std::string &name) {
+  std::ifstream in(std::string(KVO_ATR_TEST_DATA) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Blank-line separated blocks, '#' lines dropped.
+std::vector<std::string> Blocks(const std::string &text) {
+  std::vector<std::string> blocks(1);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) continue;
+    if (line.empty()) {
+      blocks.emplace_back();
+      continue;
+    }
+    blocks.back() += line + "\n";
+  }
+  return blocks;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string &text) {
+  std::vector<nlohmann::json> objects;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
+  return objects;
+}
+
+TEST(AtrDecodeBatch, EachReportIsTheSingleAtrReportOfBefore) {
+  std::vector<std::string> atrs;
+  std::istringstream in(ReadData("sample_atrs.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("#")) atrs.push_back(line);
+  }
+  const std::vector<std::string> golden = Blocks(ReadData("sample_reports.txt"));
+  ASSERT_EQ(atrs.size(), golden.size());
+
+  const Outcome batch = Decode({}, ReadData("sample_atrs.txt"));
+  EXPECT_EQ(batch.code, kExitParseFailure);  // the sample holds flawed ATRs
+  EXPECT_EQ(batch.err, "");
+  const std::vector<std::string> reports = Blocks(batch.out);
+  ASSERT_EQ(reports.size(), golden.size());
+  for (std::size_t i = 0; i < golden.size(); ++i) {
+    // A report without structure gets its ATR in front in a batch.
+    const std::string expected =
+        golden[i].starts_with("ATR=") ? golden[i] : "ATR=" + HexList(Hex(atrs[i])) + "\n" + golden[i];
+    EXPECT_EQ(reports[i], expected) << atrs[i];
+  }
+}
+
+TEST(AtrDecodeBatch, ArgumentsAndInputFormsOfOtherTools) {
+  const std::string single = Decode({std::string(kT1)}).out;
+  const Outcome forms = Decode({"3b:f8:13:00:00:81:31:fe:45:4a:43:4f:50:76:32:34:31:b7",
+                             "3B-F8-13-00-00-81-31-FE-45-4A-43-4F-50-76-32-34-31-B7",
+                             "0x3B 0xF8 0x13 0x00 0x00 0x81 0x31 0xFE 0x45 0x4A 0x43 0x4F 0x50 0x76 0x32 0x34 0x31 0xB7",
+                             "3BF8130000 8131FE454A434F5076323431B7"});
+  EXPECT_EQ(forms.code, kExitOk);
+  EXPECT_EQ(forms.out, single + "\n" + single + "\n" + single + "\n" + single);
+
+  // One per line, comments and blank lines skipped, an ATR wrapped over two lines.
+  const Outcome lines = Decode({"-"}, "# cards\n3B F8 13 00 00 81 31 FE 45  # JCOP\n4A 43 4F 50 76 32 34 31 B7\n\n"
+                                   "3B 02 14 50\r\n");
+  EXPECT_EQ(lines.code, kExitOk);
+  EXPECT_EQ(lines.out, single + "\n" + Decode({std::string(kT0Plain)}).out);
+}
+
+TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
+  const std::string longBad = "3B 02 14 50 " + std::string(200, '0') + "Z" + std::string(200, '1');
+  const Outcome r = Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n3B 80 81\n");
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(Blocks(r.out).size(), 2u);
+  EXPECT_NE(r.out.find("ATR=3B 80 81\nResult=truncated-interface\n"), std::string::npos);
+  EXPECT_NE(r.err.find("line 2: not a hex digit at column 5 ('G')"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 3: not a hex digit at column 213 ('Z')"), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), 400u) << "the error echoes only an excerpt";
+
+  EXPECT_EQ(Decode({"3B 02 14 50", "3B 80 81"}).code, kExitParseFailure);
+  EXPECT_EQ(Decode({"3B 02 14 50", "3B 02 14 50"}).code, kExitOk);
+  EXPECT_EQ(Decode({"--clock", "fast", "3B 02 14 50"}).code, kExitUsage);
+  EXPECT_EQ(Decode({"--frobnicate"}).code, kExitUsage);
+  EXPECT_EQ(Decode({"--list", KVO_ATR_TEST_DATA "/no-such-list.txt", "--json", "3B 02 14 50"}).code, kExitUsage);
+}
+
+TEST(AtrDecodeBatch, JsonLinesForCleanAndFaultyAtrs) {
+  const Outcome r = Decode({"--json", std::string(kT1), "3B 80 81", std::string(kT0Plain) + " " + std::string(80, 'A'),
+                         "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", std::string(kBoth)});
+  EXPECT_EQ(r.code, kExitParseFailure);
+  const std::vector<nlohmann::json> j = JsonLines(r.out);
+  ASSERT_EQ(j.size(), 5u);
+
+  EXPECT_EQ(j[0]["result"], "ok");
+  EXPECT_EQ(j[0]["clean"], true);
+  EXPECT_EQ(j[0]["t0"], 0xF8);
+  EXPECT_EQ(j[0]["interface"][0]["ta"], 0x13);
+  EXPECT_FALSE(j[0]["interface"][1].contains("ta"));
+  EXPECT_EQ(j[0]["interface"][1]["td"], 0x31);
+  EXPECT_EQ(j[0]["protocols"], nlohmann::json::array({1}));
+  EXPECT_EQ(j[0]["fd"]["reader"], 93);
+  EXPECT_EQ(j[0]["ifsc"], 254);
+  EXPECT_FALSE(j[0].contains("wi"));
+  EXPECT_TRUE(j[0]["problems"].empty());
+
+  EXPECT_EQ(j[1]["result"], "truncated-interface");
+  EXPECT_EQ(j[1]["missing"], 2);
+  EXPECT_EQ(j[1]["missingAtLeast"], true);
+  EXPECT_EQ(j[1]["interface"][0]["td"], 0x81);
+  EXPECT_EQ(j[1]["problems"][0]["code"], "truncated");
+
+  EXPECT_EQ(j[2]["result"], "too-long");
+  EXPECT_EQ(j[2]["atr"], "3B 02 14 50");
+  EXPECT_EQ(j[2]["trailing"].size(), 40u);
+  EXPECT_EQ(j[2]["problems"][0]["code"], "too-long");
+
+  EXPECT_EQ(j[3]["result"], "checksum-error");
+  EXPECT_EQ(j[3]["tck"], 0xB6);
+  EXPECT_EQ(j[3]["tckValid"], false);
+  EXPECT_EQ(j[3]["tckExpected"], 0xB7);
+
+  EXPECT_EQ(j[4]["protocols"], nlohmann::json::array({0, 1}));
+  EXPECT_EQ(j[4]["globalBytes"], true);
+  EXPECT_EQ(j[4]["classIndicator"], 3);
+  EXPECT_EQ(j[4]["historicalBytes"]["category"], "compact-tlv");
+  EXPECT_EQ(j[4]["historicalBytes"]["objects"][0]["tag"], 3);
+  EXPECT_EQ(j[4]["bitRates"][0]["clockMHz"], 5);
+  EXPECT_EQ(j[4]["bitRates"][0]["bitsPerSecond"], 312500);
+}
+
+// The value of the first line `name=...` of a report.
+std::string Field(const std::string &report, const std::string &name) {
+  const auto at = report.find("\n" + name + "=");
+  if (at == std::string::npos) return "(absent)";
+  const auto start = at + name.size() + 2;
+  return report.substr(start, report.find('\n', start) - start);
+}
+
+TEST(AtrDecodeBatch, VerboseDetailsFollowTheUsualFields) {
+  struct Case {
+    std::string_view atr;
+    const char *field;
+    const char *value;
+  };
+  const Case cases[] = {
+      // TA1 14: 372/8; TA1 98: 512/12.
+      {"3B 10 14", "FDExact", "46.5 (reader 46)"},
+      {"3B 10 98", "FDExact", "42.67 (512/12) (reader 43)"},
+      {"3B 40 FF", "GuardTime", "minimum: 12 etu for T=0, 11 etu for T=1"},
+      {"3B 40 02", "GuardTime", "14 etu"},
+      {"3B 10 71", "Problem", "FI 7 (TA1 71) is RFU"},
+      {"3B 10 1A", "Problem", "DI A (TA1 1A) is RFU"},
+      {"3B 80 81 11 FF EF", "Problem", "IFSC FF is RFU"},
+      {"3B 80 0F 8F", "Problem", "the TDs announce only T=15, no transmission protocol"},
+      {"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", "TCKExpected", "B7"},
+      // TA3, TB3, two historical bytes and TCK.
+      {"3B 82 81 31", "Missing", "5"},
+      // TD2 and TCK, and whatever TD2 announces.
+      {"3B 80 81", "Missing", "at least 2"},
+      {"3B 02 14", "Missing", "1"},
+      {kT0Plain, "BitRate", "13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = Decode({"-v", std::string(c.atr)});
+    EXPECT_EQ(Field(r.out, c.field), c.value) << c.atr;
+  }
+  const Outcome plain = Decode({std::string(kT1)});
+  const Outcome verbose = Decode({"--verbose", "--clock", "3.5712", std::string(kT1)});
+  EXPECT_TRUE(verbose.out.starts_with(plain.out));
+  EXPECT_EQ(Field(verbose.out, "BitRate"), "38400 bit/s at 3.5712 MHz");
+}
+
+TEST(AtrDecodeBatch, CardNamesFromTheListGiven) {
+  const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
+  const Outcome r = Decode({"--verbose", "--list", list, std::string(kT1), std::string(kT0Plain)});
+  EXPECT_NE(r.out.find("Card=Nigerian eID Card (blank card)\nCard=Chip is NXP JCOP 2.4.1R3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Card=Schlumberger Multiflex 3k\n"), std::string::npos);
+
+  const auto j = JsonLines(Decode({"--json", "--list", list, "3B 02 14 50", "3B 02 14 51"}).out);
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["cards"][0]["atr"], "3B 02 14 50");
+  EXPECT_EQ(j[0]["cards"][0]["names"], nlohmann::json::array({"Schlumberger Multiflex 3k"}));
+  EXPECT_TRUE(j[1]["cards"].empty());
+  // Without --verbose or --json the report stays as it was.
+  EXPECT_EQ(Decode({"--list", list, std::string(kT1)}).out, Decode({std::string(kT1)}).out);
+}
+
+TEST(AtrDecodeBatch, VersionAndHelp) {
+  const Outcome v = Decode({"--version"});
+  EXPECT_EQ(v.code, kExitOk);
+  EXPECT_TRUE(v.out.starts_with("atrdecode ")) << v.out;
+  EXPECT_NE(Decode({"--help"}).out.find("--json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvo::atr::test
