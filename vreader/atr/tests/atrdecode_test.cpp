@@ -61,14 +61,23 @@ constexpr const char *kT1Report =
     "TCK=ok\n"
     "Result=ok\n";
 
+// The fields that follow the usual ones.
+constexpr const char *kT1Details =
+    "FDExact=93\n"
+    "GuardTime=12 etu\n"
+    "BitRate=53763 bit/s at 5 MHz (fmax), 43011 bit/s at 4 MHz\n"
+    "HistCategory=4A proprietary\n"
+    "HistData=43 4F 50 76 32 34 31\n";
+
 TEST(AtrDecode, SameReportFromSpacedArgsPackedArgAndStandardInput) {
   const Outcome spaced = Decode({"3B", "F8", "13", "00", "00", "81", "31", "FE", "45", "4A", "43", "4F", "50", "76", "32",
                              "34", "31", "B7"});
   EXPECT_EQ(spaced.code, kExitOk);
-  EXPECT_EQ(spaced.out, kT1Report);
-  EXPECT_EQ(Decode({"3BF8130000 8131FE454A434F5076323431B7"}).out, kT1Report);
-  EXPECT_EQ(Decode({}, std::string(kT1) + "\n").out, kT1Report);
-  EXPECT_EQ(Decode({"-"}, "3bf8130000 8131fe45\n4a434f5076323431b7").out, kT1Report);
+  const std::string report = std::string(kT1Report) + kT1Details;
+  EXPECT_EQ(spaced.out, report);
+  EXPECT_EQ(Decode({"3BF8130000 8131FE454A434F5076323431B7"}).out, report);
+  EXPECT_EQ(Decode({}, std::string(kT1) + "\n").out, report);
+  EXPECT_EQ(Decode({"-"}, "3bf8130000 8131fe45\n4a434f5076323431b7").out, report);
 }
 
 TEST(AtrDecode, FlawedAtrPrintsTheRecordAndFails) {
@@ -82,12 +91,31 @@ TEST(AtrDecode, FlawedAtrPrintsTheRecordAndFails) {
   EXPECT_NE(trailing.out.find("ATR=3B 02 14 50\nTrailing=46\n"), std::string::npos);
 }
 
-TEST(AtrDecode, UnparsableAtrPrintsOnlyTheResult) {
+TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
   const Outcome truncated = Decode({"3B 80 81"});
   EXPECT_EQ(truncated.code, kExitParseFailure);
-  EXPECT_EQ(truncated.out, "Result=truncated-interface\n");
-  EXPECT_EQ(Decode({}, "").out, "Result=too-short\n");
-  EXPECT_EQ(Decode({"3C 00"}).out, "Result=invalid-ts\n");
+  EXPECT_EQ(truncated.out,
+            "Result=truncated-interface\n"
+            // What did arrive, and what it announces.
+            "Received=3B 80 81\n"
+            "ReceivedTS=3B\n"
+            "ReceivedT0=80\n"
+            "ReceivedTD1=81\n"
+            "ReceivedHist=\n"
+            "Missing=at least 2\n"
+            "FDExact=372\n"
+            "GuardTime=12 etu\n"
+            "BitRate=13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz\n"
+            "Problem1=at least 2 bytes missing\n");
+  EXPECT_EQ(Decode({}, "").out,
+            "Result=too-short\n"
+            "Received=\n"
+            "Problem1=no bytes\n");
+  EXPECT_EQ(Decode({"3C 00"}).out,
+            "Result=invalid-ts\n"
+            "Received=3C 00\n"
+            "ReceivedTS=3C\n"
+            "Problem1=TS 3C is neither 3B nor 3F\n");
 }
 
 TEST(AtrDecode, BadUsage) {

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,7 +58,7 @@ std::vector<nlohmann::json> JsonLines(const std::string &text) {
   return objects;
 }
 
-TEST(AtrDecodeBatch, EachReportIsTheSingleAtrReportOfBefore) {
+TEST(AtrDecodeBatch, EachReportStartsWithTheSingleAtrReportOfBefore) {
   std::vector<std::string> atrs;
   std::istringstream in(ReadData("sample_atrs.txt"));
   for (std::string line; std::getline(in, line);) {
@@ -74,7 +76,7 @@ TEST(AtrDecodeBatch, EachReportIsTheSingleAtrReportOfBefore) {
     // A report without structure gets its ATR in front in a batch.
     const std::string expected =
         golden[i].starts_with("ATR=") ? golden[i] : "ATR=" + HexList(Hex(atrs[i])) + "\n" + golden[i];
-    EXPECT_EQ(reports[i], expected) << atrs[i];
+    EXPECT_TRUE(reports[i].starts_with(expected)) << atrs[i] << "\n" << reports[i];
   }
 }
 
@@ -163,7 +165,7 @@ std::string Field(const std::string &report, const std::string &name) {
   return report.substr(start, report.find('\n', start) - start);
 }
 
-TEST(AtrDecodeBatch, VerboseDetailsFollowTheUsualFields) {
+TEST(AtrDecodeBatch, DetailsFollowTheUsualFields) {
   struct Case {
     std::string_view atr;
     const char *field;
@@ -175,10 +177,14 @@ TEST(AtrDecodeBatch, VerboseDetailsFollowTheUsualFields) {
       {"3B 10 98", "FDExact", "42.67 (512/12) (reader 43)"},
       {"3B 40 FF", "GuardTime", "minimum: 12 etu for T=0, 11 etu for T=1"},
       {"3B 40 02", "GuardTime", "14 etu"},
-      {"3B 10 71", "Problem", "FI 7 (TA1 71) is RFU"},
-      {"3B 10 1A", "Problem", "DI A (TA1 1A) is RFU"},
-      {"3B 80 81 11 FF EF", "Problem", "IFSC FF is RFU"},
-      {"3B 80 0F 8F", "Problem", "the TDs announce only T=15, no transmission protocol"},
+      {"3B 10 71", "Problem1", "FI 7 (TA1 71) is RFU"},
+      {"3B 10 71", "Reserved", "FI"},
+      {"3B 10 1A", "Problem1", "DI A (TA1 1A) is RFU"},
+      {"3B 10 7A", "Reserved", "FI, DI"},
+      {"3B 80 81 11 FF EF", "Problem1", "IFSC FF is RFU"},
+      {"3B 80 81 11 FF EF", "Reserved", "IFSC"},
+      {"3B 80 0F 8F", "Problem1", "the TDs announce only T=15, no transmission protocol"},
+      {"3B 80 0F 8F", "Reserved", "(absent)"},
       {"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", "TCKExpected", "B7"},
       // TA3, TB3, two historical bytes and TCK.
       {"3B 82 81 31", "Missing", "5"},
@@ -188,28 +194,88 @@ TEST(AtrDecodeBatch, VerboseDetailsFollowTheUsualFields) {
       {kT0Plain, "BitRate", "13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz"},
   };
   for (const Case &c : cases) {
-    const Outcome r = Decode({"-v", std::string(c.atr)});
+    const Outcome r = Decode({std::string(c.atr)});
     EXPECT_EQ(Field(r.out, c.field), c.value) << c.atr;
   }
-  const Outcome plain = Decode({std::string(kT1)});
-  const Outcome verbose = Decode({"--verbose", "--clock", "3.5712", std::string(kT1)});
-  EXPECT_TRUE(verbose.out.starts_with(plain.out));
-  EXPECT_EQ(Field(verbose.out, "BitRate"), "38400 bit/s at 3.5712 MHz");
+  const Outcome clocked = Decode({"--clock", "3.5712", std::string(kT1)});
+  EXPECT_EQ(Field(clocked.out, "BitRate"), "38400 bit/s at 3.5712 MHz");
+  // --verbose asked for the details before every report had them.
+  const std::string plain = Decode({std::string(kT1)}).out;
+  EXPECT_EQ(Decode({"--verbose", std::string(kT1)}).out, plain);
+  EXPECT_EQ(Decode({"-v", std::string(kT1)}).out, plain);
+}
+
+// Scripts read the usual fields by name: the fields after them never reuse
+// one of those names, and no name comes twice in a report.
+TEST(AtrDecodeBatch, DetailNamesNeverClashWithTheUsualOnes) {
+  const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
+  std::string input = ReadData("sample_atrs.txt");
+  input += "3B 80 81\n3B 02\n3B\n3C 00\n3B 10 7A\n3B 80 81 11 FF EF\n" + std::string(kT1) + "\n";
+  const std::vector<std::string> reports = Blocks(Decode({"--list", list}, input).out);
+  ASSERT_GT(reports.size(), 90u);
+
+  std::set<std::string> usual;
+  for (const std::string &report : reports) {
+    const std::size_t end = report.find("Result=");
+    ASSERT_NE(end, std::string::npos) << report;
+    std::istringstream lines(report.substr(0, report.find('\n', end) + 1));
+    for (std::string line; std::getline(lines, line);) usual.insert(line.substr(0, line.find('=')));
+  }
+  // Every interface byte name a report can have, at any level.
+  const std::regex interfaceByte("T[ABCD][0-9]+");
+  std::size_t details = 0;
+  for (const std::string &report : reports) {
+    std::istringstream lines(report.substr(report.find('\n', report.find("Result=")) + 1));
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = line.substr(0, line.find('='));
+      ASSERT_NE(line.find('='), std::string::npos) << line;
+      EXPECT_FALSE(usual.contains(name) || std::regex_match(name, interfaceByte)) << name;
+      EXPECT_TRUE(seen.insert(name).second) << name << " twice in\n" << report;
+      ++details;
+    }
+  }
+  EXPECT_GT(details, reports.size() * 3);
+  EXPECT_TRUE(usual.contains("Trailing"));
+  EXPECT_TRUE(usual.contains("TA3"));
 }
 
 TEST(AtrDecodeBatch, CardNamesFromTheListGiven) {
   const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
-  const Outcome r = Decode({"--verbose", "--list", list, std::string(kT1), std::string(kT0Plain)});
-  EXPECT_NE(r.out.find("Card=Nigerian eID Card (blank card)\nCard=Chip is NXP JCOP 2.4.1R3\n"), std::string::npos);
-  EXPECT_NE(r.out.find("Card=Schlumberger Multiflex 3k\n"), std::string::npos);
+  const Outcome r = Decode({"--list", list, std::string(kT1), std::string(kT0Plain)});
+  EXPECT_NE(r.out.find("\nCard1=Nigerian eID Card (blank card)\nCard2=Chip is NXP JCOP 2.4.1R3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nCard1=Schlumberger Multiflex 3k\n"), std::string::npos);
 
   const auto j = JsonLines(Decode({"--json", "--list", list, "3B 02 14 50", "3B 02 14 51"}).out);
   ASSERT_EQ(j.size(), 2u);
   EXPECT_EQ(j[0]["cards"][0]["atr"], "3B 02 14 50");
   EXPECT_EQ(j[0]["cards"][0]["names"], nlohmann::json::array({"Schlumberger Multiflex 3k"}));
   EXPECT_TRUE(j[1]["cards"].empty());
-  // Without --verbose or --json the report stays as it was.
-  EXPECT_EQ(Decode({"--list", list, std::string(kT1)}).out, Decode({std::string(kT1)}).out);
+  // The names follow the usual fields.
+  const std::string named = Decode({"--list", list, std::string(kT1)}).out;
+  const std::string unnamed = Decode({std::string(kT1)}).out;
+  EXPECT_EQ(Field(unnamed, "Card1"), "(absent)");
+  EXPECT_TRUE(named.starts_with(unnamed)) << named;
+  EXPECT_EQ(Field(named, "Card1"), "Nigerian eID Card (blank card)");
+}
+
+TEST(AtrDecodeBatch, InstalledListUnlessNoneIsAsked) {
+  const AtrDecodeEnvironment installed{KVO_ATR_TEST_DATA "/smartcard_list_sample.txt"};
+  const AtrDecodeEnvironment missing{KVO_ATR_TEST_DATA "/no-such-list.txt"};
+  auto decode = [](const std::vector<std::string> &args, const AtrDecodeEnvironment &environment) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int code = RunAtrDecode(args, in, out, err, environment);
+    return Outcome{code, out.str(), err.str()};
+  };
+  EXPECT_EQ(Field(decode({"3B 02 14 50"}, installed).out, "Card1"), "Schlumberger Multiflex 3k");
+  EXPECT_EQ(Field(decode({"--no-list", "3B 02 14 50"}, installed).out, "Card1"), "(absent)");
+  EXPECT_TRUE(JsonLines(decode({"--no-list", "--json", "3B 02 14 50"}, installed).out).at(0)["cards"].empty());
+  // A list that is not installed is no error.
+  const Outcome none = decode({"3B 02 14 50"}, missing);
+  EXPECT_EQ(none.code, kExitOk);
+  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.out, decode({"3B 02 14 50"}, {}).out);
 }
 
 TEST(AtrDecodeBatch, VersionAndHelp) {

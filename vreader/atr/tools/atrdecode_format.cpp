@@ -68,6 +68,14 @@ std::string ObjectText(const HistoricalObject &o) {
   return s;
 }
 
+// The field a reserved-value problem is about; nullptr for other problems.
+const char *ReservedField(std::string_view code) {
+  if (code == "fi-rfu") return "FI";
+  if (code == "di-rfu") return "DI";
+  if (code == "ifsc-rfu") return "IFSC";
+  return nullptr;
+}
+
 const char *CategoryText(HistoricalCategory c) {
   switch (c) {
     case HistoricalCategory::StatusAtEnd: return "COMPACT-TLV, status at the end";
@@ -220,26 +228,29 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
   auto line = [&out](std::string_view name, std::string_view value) {
     out.append(name).append("=").append(value).append("\n");
   };
+  // Names that come more than once carry a number, so that every name is
+  // unique within a report.
+  auto numbered = [&line](std::string_view name, std::size_t index, std::string_view value) {
+    line(std::string(name) + std::to_string(index + 1), value);
+  };
   const ParseOutcome &s = e.structure;
   const Atr &atr = s.atr;
-  // The classic report of an ATR without structure is its result alone:
-  // the bytes that did arrive follow here.
+  // The usual report of an ATR without structure is its result alone: the
+  // bytes that did arrive follow here, under names of their own.
   if (!HasStructure(e.result)) {
-    if (!context.atrShown) line("ATR", HexList(e.atr));
-    if (!e.trailing.empty()) line("Trailing", HexList(e.trailing));
-    if (!input.empty()) line("TS", Hex2(atr.ts));
+    line("Received", HexList(e.atr));
+    if (!input.empty()) line("ReceivedTS", Hex2(atr.ts));
     if (e.parameters) {
-      line("T0", Hex2(atr.t0));
+      line("ReceivedT0", Hex2(atr.t0));
       static constexpr const char *kNames[] = {"TA", "TB", "TC", "TD"};
       for (std::size_t level = 1; level <= atr.groups.size(); ++level) {
         const InterfaceGroup &g = atr.groups[level - 1];
         const std::optional<std::uint8_t> *slots[] = {&g.ta, &g.tb, &g.tc, &g.td};
         for (std::size_t k = 0; k < 4; ++k) {
-          if (*slots[k]) line(std::string(kNames[k]) + std::to_string(level), Hex2(**slots[k]));
+          if (*slots[k]) line("Received" + std::string(kNames[k]) + std::to_string(level), Hex2(**slots[k]));
         }
       }
-      line("Hist", HexList(atr.historical));
-      if (atr.tck) line("TCKByte", Hex2(*atr.tck));
+      line("ReceivedHist", HexList(atr.historical));
     }
   }
   if (s.missing != 0) line("Missing", (s.missingOpen ? "at least " : "") + std::to_string(s.missing));
@@ -257,18 +268,27 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
     }
     line("BitRate", rates);
   }
+  std::string reserved;
+  for (const Problem &p : e.problems) {
+    const char *field = ReservedField(p.code);
+    if (field == nullptr) continue;
+    if (!reserved.empty()) reserved += ", ";
+    reserved += field;
+  }
+  if (!reserved.empty()) line("Reserved", reserved);
   if (e.historical && e.historical->category != HistoricalCategory::None) {
     const HistoricalBytes &h = *e.historical;
     line("HistCategory", Hex2(h.categoryByte) + " " + CategoryText(h.category));
-    for (const HistoricalObject &o : h.objects) line("HistObject", ObjectText(o));
+    for (std::size_t i = 0; i < h.objects.size(); ++i) numbered("HistObject", i, ObjectText(h.objects[i]));
     if (h.status) line("HistStatus", StatusText(*h.status));
     if (h.dirReference) line("HistDirReference", Hex2(*h.dirReference));
     if (!h.rest.empty()) line("HistData", HexList(h.rest));
   }
+  std::size_t names = 0;
   for (const atrnames::CardEntry *card : context.cards) {
-    for (const std::string &name : card->names) line("Card", name);
+    for (const std::string &name : card->names) numbered("Card", names++, name);
   }
-  for (const Problem &p : e.problems) line("Problem", p.text);
+  for (std::size_t i = 0; i < e.problems.size(); ++i) numbered("Problem", i, e.problems[i].text);
 }
 
 void AppendJson(std::string &out, std::span<const std::uint8_t> input, const Examination &e,

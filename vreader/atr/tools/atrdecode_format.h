@@ -1,5 +1,5 @@
-// The parts of atrdecode's reports beyond the classic Name=value lines: the
-// detail lines of --verbose and the JSON object of --json.
+// The parts of atrdecode's reports beyond the usual Name=value lines: the
+// fields that follow them and the JSON object of --json.
 #pragma once
 
 #include <span>
@@ -17,11 +17,10 @@ struct ReportContext {
   std::vector<double> clocksMHz;
   // Entries of the card list that match, in the list's order.
   std::vector<const atrnames::CardEntry *> cards;
-  // The report of a batch already starts with ATR=.
-  bool atrShown = false;
 };
 
-// Appends the lines that follow the classic report.
+// Appends the fields that follow the usual report, each under a name the
+// usual report never uses.
 void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const Examination &e,
                    const ReportContext &context);
 

@@ -27,14 +27,18 @@ constexpr const char *kHelp =
     "(atrdecode 3B 02 14 50) make one ATR, and an ATR cut short continues on\n"
     "the next argument or line unless that starts with 3B or 3F.\n"
     "\n"
+    "The usual Name=value fields come first, as they always have; after them\n"
+    "exact F/D, guard time, bit rates, reserved values, historical bytes, card\n"
+    "names and every problem found, in fields of their own.\n"
+    "\n"
     "Options:\n"
-    "  -v, --verbose   after the usual fields: exact F/D, guard time, bit rates,\n"
-    "                  historical bytes, card names and every problem found\n"
     "      --json      one JSON object per ATR, one a line\n"
     "      --clock MHz give the bit rate at this card clock (repeatable;\n"
     "                  default: the ATR's fmax and 4 MHz)\n"
     "      --list FILE card names from FILE (pcsc-tools' format) instead of\n"
     "                  /usr/share/pcsc/smartcard_list.txt\n"
+    "      --no-list   no card names, whatever list is installed\n"
+    "  -v, --verbose   accepted and ignored: the details are always shown\n"
     "      --version   print the version\n"
     "  -h, --help      print this help\n"
     "\n"
@@ -45,8 +49,8 @@ constexpr const char *kHelp =
 constexpr std::size_t kExcerptLength = 40;
 
 struct Options {
-  bool verbose = false;
   bool json = false;
+  bool noList = false;
   bool version = false;
   bool help = false;
   std::vector<double> clocksMHz;
@@ -85,7 +89,9 @@ bool ParseOptions(std::span<const std::string> args, Options &o, std::ostream &e
     if (name == "--") {
       operands = true;
     } else if (name == "-v" || name == "--verbose") {
-      o.verbose = true;
+      // The details it used to ask for are part of every report now.
+    } else if (name == "--no-list") {
+      o.noList = true;
     } else if (name == "--json") {
       o.json = true;
     } else if (name == "--version") {
@@ -259,8 +265,8 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostre
   if (batch.ends.empty() && !batch.badInput) batch.ends.push_back(0);
 
   std::optional<atrnames::CardList> cards;
-  const std::string listPath = o.list.value_or(environment.defaultCardList);
-  if ((o.verbose || o.json) && !listPath.empty()) {
+  const std::string listPath = o.noList ? "" : o.list.value_or(environment.defaultCardList);
+  if (!listPath.empty()) {
     cards = atrnames::CardList::FromFile(listPath);
     if (!cards && o.list) {
       err << "atrdecode: cannot read the card list " << listPath << "\n";
@@ -286,16 +292,11 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostre
       if (i != 0) report += '\n';
       const std::string classic = FormatReport(atr);
       // A batch report starts with its ATR, also when it has no structure.
-      context.atrShown = several || classic.rfind("ATR=", 0) == 0;
-      if (classic.rfind("ATR=", 0) != 0 && several) report.append("ATR=").append(HexList(atr)).append("\n");
+      if (several && classic.rfind("ATR=", 0) != 0) report.append("ATR=").append(HexList(atr)).append("\n");
       report += classic;
-      if (o.verbose) {
-        const Examination e = Examine(atr);
-        AppendDetails(report, atr, e, context);
-        allClean = allClean && e.result == ParseResult::Ok;
-      } else {
-        allClean = allClean && ParseAtr(atr).result == ParseResult::Ok;
-      }
+      const Examination e = Examine(atr);
+      AppendDetails(report, atr, e, context);
+      allClean = allClean && e.result == ParseResult::Ok;
     }
     if (report.size() >= kFlushSize) {
       out.write(report.data(), static_cast<std::streamsize>(report.size()));

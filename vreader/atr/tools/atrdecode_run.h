@@ -17,8 +17,10 @@ inline constexpr int kExitUsage = 2;         // bad options or input that is not
 inline constexpr const char *kSystemCardList = "/usr/share/pcsc/smartcard_list.txt";
 
 struct AtrDecodeEnvironment {
-  // The card list read when no --list is given; empty for none.
-  std::string defaultCardList = kSystemCardList;
+  // The card list read when no --list is given; empty for none. The command
+  // names kSystemCardList; runs inside a program (tests) get none unless
+  // they ask, so their reports do not depend on what the machine has.
+  std::string defaultCardList;
 };
 
 // args excludes the program name. With no ATR arguments, or the single
