@@ -2,6 +2,8 @@
 // Byte strings as the reader sends and receives them, and the request and
 // reply that travel between the C interface and the reader model.
 
+#include "kvo/contract.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,15 +12,6 @@
 namespace vreader {
 
 using Bytes = std::vector<uint8_t>;
-
-// PropertyType values of the request record.
-enum ValueForm : int32_t {
-    kFormOnce = 0,
-    kFormInt32 = 1,
-    kFormText = 2,
-    kFormByte = 3,
-    kFormBytes = 4,
-};
 
 // What one get, set or call asks of the reader.
 struct Command {

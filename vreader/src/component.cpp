@@ -18,14 +18,14 @@ bool Accepts(const std::vector<int32_t> &forms, int32_t form)
 Bytes Formatted(const Bytes &value, int32_t form)
 {
     switch (form) {
-    case kFormInt32: {
+    case KVO_TYPE_INT32: {
         Bytes four(value.begin(), value.begin() + std::min<size_t>(value.size(), 4));
         four.resize(4, 0);
         return four;
     }
-    case kFormByte:
+    case KVO_TYPE_BYTE:
         return {value.empty() ? uint8_t{0} : value.front()};
-    case kFormText:
+    case KVO_TYPE_TEXT:
         return TextBytes(std::string(value.begin(), value.end()));
     default:
         return value;
@@ -56,15 +56,15 @@ Reply Component::Set(int32_t property, int32_t form, const Bytes &value)
 
     Bytes stored = value;
     switch (form) {
-    case kFormInt32:
+    case KVO_TYPE_INT32:
         if (value.size() != 4)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         break;
-    case kFormByte:
+    case KVO_TYPE_BYTE:
         if (value.size() != 1)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         break;
-    case kFormText:
+    case KVO_TYPE_TEXT:
         // Text ends at its first zero byte, if it has one.
         stored.erase(std::find(stored.begin(), stored.end(), uint8_t{0}), stored.end());
         break;

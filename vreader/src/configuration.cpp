@@ -108,10 +108,13 @@ ModelSpec ParseModel(const json &m, const std::string &where)
 
     // Manual: bit 0 card in the slot, bit 1 seated. Motorised: bit 0 card
     // anywhere, bit 1 card inside, bit 2 taken in by the transport.
+    constexpr uint8_t kSeated = KVO_TR_AT_SLOT | KVO_TR_SEATED;
+    constexpr uint8_t kInside = KVO_TR_AT_SLOT | KVO_TR_INSIDE;
+    constexpr uint8_t kTakenIn = KVO_TR_AT_SLOT | KVO_TR_INSIDE | KVO_TR_TAKEN_IN;
     if (model.transport == TransportKind::Manual)
-        model.bits = StatusBits{0x01, 0x01, 0x03, 0x03};
+        model.bits = StatusBits{KVO_TR_AT_SLOT, KVO_TR_AT_SLOT, kSeated, kSeated};
     else
-        model.bits = StatusBits{0x01, 0x03, 0x07, 0x07};
+        model.bits = StatusBits{KVO_TR_AT_SLOT, kInside, kTakenIn, kTakenIn};
     const json &bits = ObjectAt(m, "statusBits", where);
     const std::string bitsWhere = where + " statusBits";
     model.bits.slot = static_cast<uint8_t>(Whole(bits, "slot", bitsWhere, model.bits.slot, 0, 255));

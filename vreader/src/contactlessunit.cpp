@@ -8,7 +8,6 @@
 namespace vreader {
 
 namespace {
-constexpr int32_t kCommand = 129;
 constexpr size_t kCommandLength = 5;
 // 3E, then tag DF 7E with length 01; the value byte follows.
 const Bytes kCommandHead = {0x3E, 0xDF, 0x7E, 0x01};
@@ -16,9 +15,9 @@ constexpr uint8_t kWatch = 0x01;
 constexpr uint8_t kStopWatching = 0x03;
 } // namespace
 
-ContactlessUnit::ContactlessUnit(NotificationQueue &events) : Component(kId), events_(events)
+ContactlessUnit::ContactlessUnit(NotificationQueue &events) : Component(KVO_COMP_CONTACTLESS), events_(events)
 {
-    AddFunction(kCommand, [this](const Bytes &input) {
+    AddFunction(KVO_CL_COMMAND, [this](const Bytes &input) {
         if (input.size() != kCommandLength ||
             !std::equal(kCommandHead.begin(), kCommandHead.end(), input.begin()) ||
             (input[4] != kWatch && input[4] != kStopWatching))
@@ -35,7 +34,7 @@ void ContactlessUnit::Tapped(const Card &card)
     // watching, goes unnoticed.
     if (!watching_ || !card.contactless)
         return;
-    events_.Push(DeviceEvent{false, kId, 0, KVO_STATUS_DONE, ContactlessItems(*card.contactless)});
+    events_.Push(DeviceEvent{false, KVO_COMP_CONTACTLESS, 0, KVO_STATUS_DONE, ContactlessItems(*card.contactless)});
 }
 
 } // namespace vreader

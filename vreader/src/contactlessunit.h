@@ -14,7 +14,6 @@ namespace vreader {
 
 class ContactlessUnit final : public Component {
 public:
-    static constexpr int32_t kId = 14;
 
     explicit ContactlessUnit(NotificationQueue &events);
     const Bytes &LastCommand() const { return lastCommand_; }

@@ -2,15 +2,10 @@
 
 namespace vreader {
 
-namespace {
-constexpr int32_t kModelProperty = 0;
-constexpr int32_t kSoftwareProperty = 1;
-} // namespace
-
-DeviceInfo::DeviceInfo(const std::string &model, const std::string &software) : Component(kId)
+DeviceInfo::DeviceInfo(const std::string &model, const std::string &software) : Component(KVO_COMP_DEVICE)
 {
-    AddConstant(kModelProperty, kFormText, Bytes(model.begin(), model.end()));
-    AddConstant(kSoftwareProperty, kFormText, Bytes(software.begin(), software.end()));
+    AddConstant(KVO_DEVICE_MODEL, KVO_TYPE_TEXT, Bytes(model.begin(), model.end()));
+    AddConstant(KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Bytes(software.begin(), software.end()));
 }
 
 } // namespace vreader

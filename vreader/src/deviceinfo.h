@@ -10,7 +10,6 @@ namespace vreader {
 
 class DeviceInfo final : public Component {
 public:
-    static constexpr int32_t kId = 0;
     DeviceInfo(const std::string &model, const std::string &software);
 };
 

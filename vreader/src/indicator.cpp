@@ -4,15 +4,11 @@
 
 namespace vreader {
 
-namespace {
-constexpr int32_t kColourProperty = 0;
-} // namespace
-
-Indicator::Indicator() : Component(kId)
+Indicator::Indicator() : Component(KVO_COMP_INDICATOR)
 {
-    AddSetting(kColourProperty, {kFormInt32}, Int32Bytes(kOff), [](const Bytes &value) {
+    AddSetting(KVO_LED_COLOUR, {KVO_TYPE_INT32}, Int32Bytes(KVO_LED_OFF), [](const Bytes &value) {
         const int32_t colour = Int32Of(value);
-        return colour >= kOff && colour <= kGreen ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
+        return colour >= KVO_LED_OFF && colour <= KVO_LED_GREEN ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
     });
 }
 

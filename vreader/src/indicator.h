@@ -8,9 +8,6 @@ namespace vreader {
 
 class Indicator final : public Component {
 public:
-    static constexpr int32_t kId = 129;
-    enum Colour : int32_t { kOff = 0, kRed = 1, kGreen = 2 };
-
     Indicator();
 };
 

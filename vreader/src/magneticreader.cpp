@@ -8,13 +8,6 @@
 namespace vreader {
 
 namespace {
-constexpr int32_t kPrepareRead = 128;
-constexpr int32_t kReadResult = 129;
-constexpr int32_t kTrackWriteData = 132;
-constexpr int32_t kCoercivity = 2;
-constexpr int32_t kReadMode = 4;
-constexpr int32_t kTransportWrite = 131;  // the transport function a write completes
-
 // Both take the values 0 to 2: coercivity low, high, auto; the read mode is
 // 2 while the program passes a card over the head again, 0 otherwise.
 int32_t ZeroToTwo(const Bytes &value)
@@ -25,20 +18,20 @@ int32_t ZeroToTwo(const Bytes &value)
 } // namespace
 
 MagneticReader::MagneticReader(const ModelSpec &model, NotificationQueue &events)
-    : Component(kId), encoder_(model.encoder), events_(events)
+    : Component(KVO_COMP_MAGREADER), encoder_(model.encoder), events_(events)
 {
-    AddFunction(kPrepareRead, [this](const Bytes &) {
+    AddFunction(KVO_MAG_PREPARE_READ, [this](const Bytes &) {
         lastRead_.reset();
         return Done();
     });
-    AddFunction(kReadResult, [this](const Bytes &) {
+    AddFunction(KVO_MAG_READ_RESULT, [this](const Bytes &) {
         return Done(ReadResultBytes(lastRead_.value_or(StripeRead{})));
     });
-    AddSetting(kReadMode, {kFormInt32}, Int32Bytes(0), ZeroToTwo);
+    AddSetting(KVO_MAG_READ_MODE, {KVO_TYPE_INT32}, Int32Bytes(0), ZeroToTwo);
     if (!encoder_)
         return;
-    AddSetting(kCoercivity, {kFormInt32}, Int32Bytes(0), ZeroToTwo);
-    AddFunction(kTrackWriteData, [this](const Bytes &input) { return TakeTrack(input); });
+    AddSetting(KVO_MAG_COERCIVITY, {KVO_TYPE_INT32}, Int32Bytes(0), ZeroToTwo);
+    AddFunction(KVO_MAG_WRITE_DATA, [this](const Bytes &input) { return TakeTrack(input); });
 }
 
 void MagneticReader::HeadPass(const Card &card, int pass)
@@ -50,7 +43,7 @@ void MagneticReader::Swiped(const Card &card)
 {
     const StripeRead read = ReadPass(card.stripe ? &*card.stripe : nullptr, 1);
     events_.Push(
-        DeviceEvent{false, kSwipeSource, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
+        DeviceEvent{false, KVO_COMP_MAG_NOTIFY, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
 }
 
 Reply MagneticReader::TakeTrack(const Bytes &input)
@@ -134,8 +127,8 @@ void MagneticReader::FinishWrite(Transport &transport)
     }
     // Tracks written, the fault, and the outcome flags with bit 6 for a
     // failed write.
-    const uint8_t flags = write.fault == kWriteOk ? 0 : kWriteFailed;
-    events_.Push(DeviceEvent{true, Transport::kId, kTransportWrite, KVO_STATUS_DONE,
+    const uint8_t flags = write.fault == kWriteOk ? 0 : KVO_WRITE_FAILED_BIT;
+    events_.Push(DeviceEvent{true, KVO_COMP_TRANSPORT, KVO_TR_WRITE, KVO_STATUS_DONE,
                              Bytes{written, write.fault, flags}});
 }
 

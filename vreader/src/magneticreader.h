@@ -30,9 +30,6 @@ namespace vreader {
 
 class MagneticReader final : public Component {
 public:
-    static constexpr int32_t kId = 1;
-    // The source of swipe notifications.
-    static constexpr int32_t kSwipeSource = 13;
     // From the write's start to its completion.
     static constexpr int32_t kWriteMs = 800;
 
@@ -44,8 +41,6 @@ public:
         kNoEncoder = 3,       // the model has no encoder
         kNothingToWrite = 4,  // no track write data since the last write
     };
-    // Byte 2 of a write completion: set when the write failed.
-    static constexpr uint8_t kWriteFailed = 0x40;
 
     MagneticReader(const ModelSpec &model, NotificationQueue &events);
 

@@ -5,15 +5,13 @@
 namespace vreader {
 
 namespace {
-constexpr int32_t kReadyProperty = 3;
+// Property 3 written with 1: ready for the next card, which releases this one.
 constexpr int32_t kReady = 1;
-constexpr int32_t kLatch = 128;
-constexpr int32_t kRelease = 129;
 } // namespace
 
 ManualTransport::ManualTransport(const ModelSpec &model) : Transport(model.bits)
 {
-    AddSetting(kReadyProperty, {kFormInt32}, Int32Bytes(0), [this](const Bytes &value) {
+    AddSetting(KVO_TR_INTAKE, {KVO_TYPE_INT32}, Int32Bytes(0), [this](const Bytes &value) {
         if (Int32Of(value) == kReady && card_)
             returned_ = true;
         return KVO_OK;
@@ -22,13 +20,13 @@ ManualTransport::ManualTransport(const ModelSpec &model) : Transport(model.bits)
         return;
     // The latch closes only on a seated card; it holds the card until
     // released, whatever property 3 says.
-    AddFunction(kLatch, [this](const Bytes &) {
+    AddFunction(KVO_TR_TAKE_IN, [this](const Bytes &) {
         if (position_ != CardPosition::Seated)
             return NotCompleted();
         latched_ = true;
         return Done();
     });
-    AddFunction(kRelease, [this](const Bytes &) {
+    AddFunction(KVO_TR_EJECT, [this](const Bytes &) {
         latched_ = false;
         if (card_)
             returned_ = true;

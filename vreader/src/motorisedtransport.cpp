@@ -4,16 +4,10 @@
 
 namespace vreader {
 
-namespace {
-constexpr int32_t kIntakeProperty = 3;
-constexpr int32_t kTakeIn = 128;
-constexpr int32_t kEject = 129;
-} // namespace
-
 MotorisedTransport::MotorisedTransport(const ModelSpec &model)
     : Transport(model.bits), intakeMs_(model.intakeMs), ejectMs_(model.ejectMs)
 {
-    AddSetting(kIntakeProperty, {kFormByte}, Bytes{0}, [this](const Bytes &value) {
+    AddSetting(KVO_TR_INTAKE, {KVO_TYPE_BYTE}, Bytes{0}, [this](const Bytes &value) {
         if (value[0] > 1)
             return KVO_ERR_BAD_ARGUMENT;
         intake_ = value[0] == 1;
@@ -23,7 +17,7 @@ MotorisedTransport::MotorisedTransport(const ModelSpec &model)
             MoveIn();
         return KVO_OK;
     });
-    AddFunction(kTakeIn, [this](const Bytes &) {
+    AddFunction(KVO_TR_TAKE_IN, [this](const Bytes &) {
         if (position_ == CardPosition::TakenIn)
             return Done();
         if (!Grippable() || position_ == CardPosition::Out)
@@ -32,7 +26,7 @@ MotorisedTransport::MotorisedTransport(const ModelSpec &model)
         MoveIn();
         return Done();
     });
-    AddFunction(kEject, [this](const Bytes &) {
+    AddFunction(KVO_TR_EJECT, [this](const Bytes &) {
         switch (position_) {
         case CardPosition::Out:
             break;

@@ -7,16 +7,6 @@
 namespace vreader {
 
 namespace {
-constexpr int32_t kErrorProperty = 0;
-constexpr int32_t kSetting46 = 46;
-constexpr int32_t kProtocolProperty = 56;
-constexpr int32_t kClockProperty = 58;
-constexpr int32_t kAtrRecordProperty = 64;
-
-constexpr int32_t kActivate = 128;
-constexpr int32_t kDeactivate = 129;
-constexpr int32_t kExchange = 133;
-constexpr int32_t kSelectSlot = 134;
 
 // A property of the active chip read while none is active: there is no
 // card to describe.
@@ -27,46 +17,46 @@ constexpr int32_t kUndecodable = KVO_ERR_NOT_SUPPORTED;
 
 SmartCardInterface::SmartCardInterface(const ContactSpec &contact, const Transport &transport,
                                        NotificationQueue &events)
-    : Component(kId), contact_(contact), transport_(transport), events_(events)
+    : Component(KVO_COMP_SMARTCARD), contact_(contact), transport_(transport), events_(events)
 {
     // Written as a byte string of one byte or as a single byte.
-    AddSetting(kSetting46, {kFormBytes, kFormByte}, Bytes{0}, [](const Bytes &value) {
+    AddSetting(KVO_SC_SETTING_46, {KVO_TYPE_BYTES, KVO_TYPE_BYTE}, Bytes{0}, [](const Bytes &value) {
         return value.size() == 1 ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
     });
     // The data of 128 and 129 carry nothing; like the transport's functions
     // they ignore what comes.
-    AddFunction(kSelectSlot, [this](const Bytes &input) { return SelectSlot(input); });
-    AddFunction(kActivate, [this](const Bytes &) { return Activate(); });
-    AddFunction(kExchange, [this](const Bytes &input) { return Exchange(input); });
-    AddFunction(kDeactivate, [this](const Bytes &) { return Deactivate(); });
+    AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
+    AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
 Reply SmartCardInterface::Get(int32_t property, int32_t form) const
 {
     const ChipCard *chip = Active();
     switch (property) {
-    case kErrorProperty:
-        if (form != kFormOnce && form != kFormInt32)
+    case KVO_SC_LAST_ERROR:
+        if (form != KVO_TYPE_ONCE && form != KVO_TYPE_INT32)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         return Done(Int32Bytes(lastError_));
-    case kProtocolProperty:
-        if (form != kFormBytes && form != kFormByte)
+    case KVO_SC_PROTOCOL:
+        if (form != KVO_TYPE_BYTES && form != KVO_TYPE_BYTE)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         if (!chip)
             return Failed(kNoActiveChip);
         if (!chip->Protocol())
             return Failed(kUndecodable);
         return Done({*chip->Protocol()});
-    case kClockProperty:
-        if (form != kFormInt32)
+    case KVO_SC_CLOCK_RATE:
+        if (form != KVO_TYPE_INT32)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         if (!chip)
             return Failed(kNoActiveChip);
         if (!chip->Decodable())
             return Failed(kUndecodable);
         return Done(Int32Bytes(kvo::atr::ClockCyclesPerBit(chip->Spec().atr)));
-    case kAtrRecordProperty:
-        if (form != kFormBytes)
+    case KVO_SC_ATR_RECORD:
+        if (form != KVO_TYPE_BYTES)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         if (!chip)
             return Failed(kNoActiveChip);
@@ -109,7 +99,7 @@ void SmartCardInterface::Complete(int64_t now)
 
     DeviceEvent event;
     event.completion = true;
-    event.component = kId;
+    event.component = KVO_COMP_SMARTCARD;
     event.function = done.function;
     if (there && done.outcome.status == KVO_STATUS_DONE) {
         // Done, but later than asked: the second "done" status.
@@ -125,7 +115,7 @@ void SmartCardInterface::Complete(int64_t now)
 
 Reply SmartCardInterface::SelectSlot(const Bytes &input)
 {
-    if (input.size() != 1 || input[0] >= kSlots) {
+    if (input.size() != 1 || input[0] >= KVO_SC_SLOT_COUNT) {
         lastError_ = kBadSlot;
         return Failed(KVO_ERR_BAD_ARGUMENT);
     }
@@ -159,7 +149,7 @@ Reply SmartCardInterface::Activate()
     }
     const int64_t delay =
         LineMs(chip->atr.size()) + (chip->Slow(SlowCommand::Activate) ? chip->answerMs : 0);
-    return Finish(kActivate, delay, std::move(outcome));
+    return Finish(KVO_SC_ACTIVATE, delay, std::move(outcome));
 }
 
 Reply SmartCardInterface::Exchange(const Bytes &command)
@@ -179,7 +169,7 @@ Reply SmartCardInterface::Exchange(const Bytes &command)
     Bytes response = slot.card->Respond(command);
     const int64_t delay = LineMs(command.size() + response.size()) +
                           (slot.card->Slow(command) ? slot.card->Spec().answerMs : 0);
-    return Finish(kExchange, delay, Done(std::move(response)));
+    return Finish(KVO_SC_EXCHANGE, delay, Done(std::move(response)));
 }
 
 Reply SmartCardInterface::Deactivate()

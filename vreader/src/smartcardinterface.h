@@ -27,8 +27,6 @@ namespace vreader {
 
 class SmartCardInterface final : public Component {
 public:
-    static constexpr int32_t kId = 2;
-    static constexpr uint8_t kSlots = 8;
 
     // The interface's last error (property 0).
     enum Error : int32_t {
@@ -87,7 +85,7 @@ private:
     ContactSpec contact_;
     const Transport &transport_;
     NotificationQueue &events_;
-    std::array<Slot, kSlots> slots_;
+    std::array<Slot, KVO_SC_SLOT_COUNT> slots_;
     uint8_t selected_ = 0;
     uint64_t sessions_ = 0;
     std::optional<Running> running_;

@@ -4,24 +4,16 @@
 
 namespace vreader {
 
-namespace {
-constexpr int32_t kStatusProperty = 0;
-constexpr int32_t kEncodeSetting = 2;
-constexpr int32_t kSetting4 = 4;
-constexpr int32_t kWrite = 131;
-constexpr int32_t kPowerFailDetection = 255;
-} // namespace
-
-Transport::Transport(const StatusBits &bits) : Component(kId), bits_(bits)
+Transport::Transport(const StatusBits &bits) : Component(KVO_COMP_TRANSPORT), bits_(bits)
 {
-    AddLive(kStatusProperty, kFormInt32, [this] { return Int32Bytes(StatusByte()); });
-    AddSetting(kSetting4, {kFormInt32}, Int32Bytes(0));
+    AddLive(KVO_TR_STATUS, KVO_TYPE_INT32, [this] { return Int32Bytes(StatusByte()); });
+    AddSetting(KVO_TR_SETTING_4, {KVO_TYPE_INT32}, Int32Bytes(0));
     // Stored for the encoder; the program sets it before a write.
-    AddSetting(kEncodeSetting, {kFormInt32}, Int32Bytes(0));
-    AddFunction(kWrite, [this](const Bytes &) {
+    AddSetting(KVO_TR_ENCODE_SETTING, {KVO_TYPE_INT32}, Int32Bytes(0));
+    AddFunction(KVO_TR_WRITE, [this](const Bytes &) {
         return write_ ? write_() : Failed(KVO_ERR_NOT_SUPPORTED);
     });
-    AddSetting(kPowerFailDetection, {kFormByte}, Bytes{0});
+    AddSetting(KVO_TR_POWER_FAIL, {KVO_TYPE_BYTE}, Bytes{0});
 }
 
 uint8_t Transport::StatusByte() const

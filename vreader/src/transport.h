@@ -21,8 +21,6 @@ enum class CardPosition {
 
 class Transport : public Component {
 public:
-    static constexpr int32_t kId = 130;
-
     virtual bool Manual() const = 0;
 
     uint8_t StatusByte() const;

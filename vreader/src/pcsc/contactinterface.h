@@ -46,7 +46,6 @@ struct Core {
 
 class ContactInterface final : public Component {
 public:
-    static constexpr int32_t kId = 2;
     // The last error after an exchange that did not get through, on top of
     // the virtual interface's codes 0 to 7.
     static constexpr int32_t kExchangeFailed = 8;
