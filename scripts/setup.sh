@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth fonts-liberation2 xdotool imagemagick
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
+  libjpeg62-turbo-dev                     # the virtual reader's demo portraits
 )
 
 missing=()

@@ -1,10 +1,8 @@
 #include "contactinterface.h"
 
 #include "kvo/kvoapi.h"
-#include "smartcardinterface.h"
+#include "model/smartcardinterface.h"
 
-#include <kvo_atr/atr.h>
-#include <kvo_atr/record.h>
 
 namespace vreader::pcsc {
 
@@ -12,11 +10,6 @@ namespace {
 
 
 using Error = SmartCardInterface::Error;
-
-bool Decodable(const Bytes &atr)
-{
-    return kvo::atr::HasStructure(kvo::atr::ParseAtr(atr).result);
-}
 
 // Why an activation failed, in the interface's terms.
 int32_t ActivationError(Result result)
@@ -41,16 +34,11 @@ bool CardGone(Result result)
 ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector,
                                    std::string reader, std::array<std::string, 7> sams,
                                    int32_t giveUpMs)
-    : Component(KVO_COMP_SMARTCARD), core_(std::move(core)), connector_(std::move(connector)),
+    : core_(std::move(core)), connector_(std::move(connector)),
       reader_(std::move(reader)), sams_(std::move(sams)),
       giveUp_(std::chrono::milliseconds(giveUpMs))
 {
     core_->owner = this;
-    // A setting of the Tolvane interface that a PC/SC reader has no use
-    // for: kept and read back, like the virtual interface does.
-    AddSetting(KVO_SC_SETTING_46, {KVO_TYPE_BYTES, KVO_TYPE_BYTE}, Bytes{0}, [](const Bytes &value) {
-        return value.size() == 1 ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
-    });
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
     AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
     AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
@@ -66,39 +54,17 @@ ContactInterface::~ContactInterface()
     worker_.reset();
 }
 
-Reply ContactInterface::Get(int32_t property, int32_t form) const
+int32_t ContactInterface::LastError() const
 {
-    const Slot *card = Active();
-    switch (property) {
-    case KVO_SC_LAST_ERROR:
-        if (form != KVO_TYPE_ONCE && form != KVO_TYPE_INT32)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        return Done(Int32Bytes(lastError_));
-    case KVO_SC_PROTOCOL:
-        if (form != KVO_TYPE_BYTES && form != KVO_TYPE_BYTE)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        return Done({card->protocol});
-    case KVO_SC_CLOCK_RATE:
-        if (form != KVO_TYPE_INT32)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        if (!Decodable(card->atr))
-            return Failed(KVO_ERR_NOT_SUPPORTED);
-        return Done(Int32Bytes(kvo::atr::ClockCyclesPerBit(card->atr)));
-    case KVO_SC_ATR_RECORD:
-        if (form != KVO_TYPE_BYTES)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        if (!Decodable(card->atr))
-            return Failed(KVO_ERR_NOT_SUPPORTED);
-        return Done(kvo::atr::ParameterRecordForAtr(card->atr));
-    default:
-        return Component::Get(property, form);
-    }
+    return lastError_;
+}
+
+ContactComponent::ActiveCard ContactInterface::Active() const
+{
+    const Slot *card = ActiveSlot();
+    if (!card)
+        return {};
+    return {&card->atr, card->protocol};
 }
 
 void ContactInterface::CardLeft()
@@ -277,7 +243,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
     core_->changed.notify_all();
 }
 
-const ContactInterface::Slot *ContactInterface::Active() const
+const ContactInterface::Slot *ContactInterface::ActiveSlot() const
 {
     const Slot &slot = slots_[selected_];
     return slot.active ? &slot : nullptr;

@@ -1,8 +1,8 @@
 #include "pcscdevice.h"
 
 #include "contactinterface.h"
-#include "deviceinfo.h"
-#include "indicator.h"
+#include "model/deviceinfo.h"
+#include "model/indicator.h"
 #include "kvo/kvoapi.h"
 
 #include <algorithm>
