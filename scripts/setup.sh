@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-liberation2 xdotool imagemagick
   libx11-dev                              # the benchmark's X watcher
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
+  libjpeg62-turbo-dev                     # the virtual reader's demo portraits
 )
 
 missing=()

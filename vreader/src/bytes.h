@@ -2,7 +2,10 @@
 // Byte strings as the reader sends and receives them, and the request and
 // reply that travel between the C interface and the reader model.
 
+#include "kvo/contract.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,15 +13,6 @@
 namespace vreader {
 
 using Bytes = std::vector<uint8_t>;
-
-// PropertyType values of the request record.
-enum ValueForm : int32_t {
-    kFormOnce = 0,
-    kFormInt32 = 1,
-    kFormText = 2,
-    kFormByte = 3,
-    kFormBytes = 4,
-};
 
 // What one get, set or call asks of the reader.
 struct Command {
@@ -63,6 +57,7 @@ inline Bytes TextBytes(std::string_view text)
     return bytes;
 }
 
+// Upper-case hex digits, two a byte, no blanks.
 inline std::string HexOf(const Bytes &bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -73,6 +68,41 @@ inline std::string HexOf(const Bytes &bytes)
         hex.push_back(kDigits[b & 0x0F]);
     }
     return hex;
+}
+
+// Hex digits in pairs, either case; blanks may separate the pairs ("3B 02
+// 14 50", "3B021450"). Nothing for anything else.
+inline std::optional<Bytes> BytesOfHex(std::string_view text)
+{
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    Bytes bytes;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (blank(text[i])) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() || blank(text[i + 1]))
+            return std::nullopt;
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        i += 2;
+    }
+    return bytes;
 }
 
 } // namespace vreader

@@ -144,6 +144,31 @@ TEST_F(CardCycle, CardWaitsAtTheSlotWhileIntakeIsOff)
     EXPECT_TRUE(AwaitStatus(clock_, device, 7, 5));
 }
 
+// The first card reaches the slot before the program has opened the reader:
+// the program's start-up eject gives it back where it is, the hand takes it
+// and the deck goes on.
+TEST_F(CardCycle, ACardAtTheSlotAtStartUpIsTakenBackAndTheDeckGoesOn)
+{
+    DeviceClient early;
+    ASSERT_EQ(early.Open("Motor"), KVO_OK);
+    ASSERT_TRUE(AwaitStatus(clock_, early, 1));
+    ProgramDriver program(clock_, "Motor");
+    program.RunCycles(3);
+    EXPECT_GE(program.Log().cycles, 3);
+}
+
+// The first card reaches the slot after the program's start-up eject but
+// before its first status poll: the program waits for it to go, and the
+// reader, still told to eject, gives it back for the hand to take.
+TEST_F(CardCycle, ACardArrivingBeforeTheFirstPollIsTakenBackAndTheDeckGoesOn)
+{
+    ProgramDriver program(clock_, "Motor");
+    ASSERT_EQ(program.Connect(), KVO_OK);
+    clock_.Advance(1200);
+    program.RunCycles(3);
+    EXPECT_GE(program.Log().cycles, 3);
+}
+
 TEST_F(CardCycle, HangingReaderFailsEveryRequestUntilReopened)
 {
     DeviceClient device;

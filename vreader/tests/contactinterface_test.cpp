@@ -23,6 +23,8 @@ const std::string kAtrT1 = "3B 88 81 31 FE 45 50 45 4C 4D 4F 52 41 31 FA";
 const std::string kAtrT0 = "3B 6E 00 00 80 54 4F 42 52 49 4E 20 49 44 20 54 30 31";
 const std::string kAtrInverse = "3F 65 25 00 44 56 52 4B 31";
 const std::string kAtrSam = "3B 9A 96 80 1F 03 53 41 4D 20 54 52 41 4E 53 31 84";
+// TA2 81: specific mode, T=1, although TD1 offers T=0 first.
+const std::string kAtrSpecific = "3B 90 11 90 81 01 91";
 // T0 announces 15 historical bytes; only one follows.
 const std::string kAtrGarbled = "3B 8F 01 80";
 
@@ -51,6 +53,7 @@ const std::string kConfig = R"({
     { "id": "slow", "chip": { "atr": ")" + kAtrT0 + R"(", "personal": ")" + kRecord + R"(",
                               "photo": {}, "slow": ["activate", "readBinary"], "answerMs": 50 } },
     { "id": "mute", "chip": { "mute": true } },
+    { "id": "specific", "chip": { "atr": ")" + kAtrSpecific + R"(" } },
     { "id": "sam", "chip": { "atr": ")" + kAtrSam + R"(" } },
     { "id": "stripe_only", "label": "no chip" }
   ],
@@ -60,6 +63,7 @@ const std::string kConfig = R"({
     { "name": "T1", "model": "Tolvane M4", "deck": ["t1"] },
     { "name": "T0Exact", "model": "Tolvane M4", "deck": ["t0_exact"] },
     { "name": "Inverse", "model": "Tolvane M4", "deck": ["inverse"] },
+    { "name": "Specific", "model": "Tolvane M4", "deck": ["specific"] },
     { "name": "Garbled", "model": "Tolvane M4", "deck": ["garbled"] },
     { "name": "Slow", "model": "Tolvane M4", "deck": ["slow"] },
     { "name": "Mute", "model": "Tolvane M4", "deck": ["mute"] },
@@ -168,6 +172,7 @@ TEST_F(ContactInterface, TheReaderDecodesEachCardsAtr)
              Case{"T0Exact", 0, kAtrT0, 0, 0, 1, 0, 14, 372},
              Case{"Inverse", 0, kAtrInverse, 0, 1, 1, 0, 5, 372},
              Case{"Both", 1, kAtrSam, 0, 0, 1, 0, 10, 16},
+             Case{"Specific", 0, kAtrSpecific, 1, 0, 1, 1, 0, 372},  // TA2 names T=1
          }) {
         SCOPED_TRACE(std::string(c.instance) + " slot " + std::to_string(c.slot));
         ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);

@@ -9,7 +9,7 @@
 #include "pcsc_fake.h"
 
 #include "kvo/kvoapi.h"
-#include "smartcardinterface.h"
+#include "model/smartcardinterface.h"
 
 #include <kvo_atr/record.h>
 

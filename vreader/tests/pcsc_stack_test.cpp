@@ -4,9 +4,9 @@
 // (scripts/pcscd-test-env.sh starts one). PC/SC runs in real time: every
 // wait here is bounded and short.
 
-#include "builtinconfig.h"
+#include "config/builtinconfig.h"
 #include "cardsource.h"
-#include "chipcard.h"
+#include "card/chipcard.h"
 #include "kvo/kvoapi.h"
 #include "pcsc_stack.h"
 

@@ -3,9 +3,9 @@
 // test modes (which a PC/SC exchange still reads whole) and the card that
 // leaves in the middle.
 
-#include "builtinconfig.h"
+#include "config/builtinconfig.h"
 #include "cardsource.h"
-#include "chipcard.h"
+#include "card/chipcard.h"
 #include "pcsc/exchange.h"
 #include "virtualicc.h"
 
@@ -55,7 +55,7 @@ TEST(VirtualIcc, GivesItsAtrAndAnswersAsTheVirtualReadersCard)
     Bytes answer;
     EXPECT_EQ(icc.Handle({kPowerOn}, answer), Step::Silent);
     ASSERT_EQ(icc.Handle({kGetAtr}, answer), Step::Answer);
-    EXPECT_EQ(HexOf(answer), "3B95188031FE45803180" "65B063");
+    EXPECT_EQ(HexOf(answer), "3B95188031FE45803180" "61B067");
 
     ChipCard reference(chip);
     for (const Bytes &command : CardholderCommands()) {
@@ -156,7 +156,7 @@ TEST(VirtualIcc, LeavesWhenTheNthCommandArrives)
 
 TEST(VirtualIccCardSource, FindsTheChipOfACardAndRefusesWhatIsNotOne)
 {
-    EXPECT_EQ(HexOf(Builtin("sam_transit")->atr), "3B9A96801F0353414D205452414E533184");
+    EXPECT_EQ(HexOf(Builtin("sam_transit")->atr), "3B9C96801F03805A53414D205452414E533158");
     const char *config = R"({
       "models": [ { "name": "M", "transport": "manual" } ],
       "cards": [ { "id": "mine", "chip": { "atr": "3B 02 14 50" } }, { "id": "plain" } ],

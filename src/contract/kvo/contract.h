@@ -87,6 +87,7 @@ enum { KVO_TR_ENCODE_VALUE = 0x20 };
 enum {
     KVO_TR_AT_SLOT = 0x01,        /* a card is in the slot */
     KVO_TR_SEATED = 0x02,         /* manual: the card is fully inserted */
+    KVO_TR_INSIDE = 0x02,         /* motorised: the card is inside the reader */
     KVO_TR_TAKEN_IN = 0x04,       /* motorised: the card is inside */
     KVO_TR_ANY_CARD = 0x07
 };

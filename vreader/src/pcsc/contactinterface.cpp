@@ -1,32 +1,15 @@
 #include "contactinterface.h"
 
 #include "kvo/kvoapi.h"
-#include "smartcardinterface.h"
+#include "model/smartcardinterface.h"
 
-#include <kvo_atr/atr.h>
-#include <kvo_atr/record.h>
 
 namespace vreader::pcsc {
 
 namespace {
 
-constexpr int32_t kErrorProperty = 0;
-constexpr int32_t kSetting46 = 46;
-constexpr int32_t kProtocolProperty = 56;
-constexpr int32_t kClockProperty = 58;
-constexpr int32_t kAtrRecordProperty = 64;
-
-constexpr int32_t kActivate = 128;
-constexpr int32_t kDeactivate = 129;
-constexpr int32_t kExchange = 133;
-constexpr int32_t kSelectSlot = 134;
 
 using Error = SmartCardInterface::Error;
-
-bool Decodable(const Bytes &atr)
-{
-    return kvo::atr::HasStructure(kvo::atr::ParseAtr(atr).result);
-}
 
 // Why an activation failed, in the interface's terms.
 int32_t ActivationError(Result result)
@@ -51,20 +34,15 @@ bool CardGone(Result result)
 ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector,
                                    std::string reader, std::array<std::string, 7> sams,
                                    int32_t giveUpMs)
-    : Component(kId), core_(std::move(core)), connector_(std::move(connector)),
+    : core_(std::move(core)), connector_(std::move(connector)),
       reader_(std::move(reader)), sams_(std::move(sams)),
       giveUp_(std::chrono::milliseconds(giveUpMs))
 {
     core_->owner = this;
-    // A setting of the Tolvane interface that a PC/SC reader has no use
-    // for: kept and read back, like the virtual interface does.
-    AddSetting(kSetting46, {kFormBytes, kFormByte}, Bytes{0}, [](const Bytes &value) {
-        return value.size() == 1 ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
-    });
-    AddFunction(kSelectSlot, [this](const Bytes &input) { return SelectSlot(input); });
-    AddFunction(kActivate, [this](const Bytes &) { return Activate(); });
-    AddFunction(kExchange, [this](const Bytes &input) { return Exchange(input); });
-    AddFunction(kDeactivate, [this](const Bytes &) { return Deactivate(); });
+    AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
+    AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
 ContactInterface::~ContactInterface()
@@ -76,39 +54,17 @@ ContactInterface::~ContactInterface()
     worker_.reset();
 }
 
-Reply ContactInterface::Get(int32_t property, int32_t form) const
+int32_t ContactInterface::LastError() const
 {
-    const Slot *card = Active();
-    switch (property) {
-    case kErrorProperty:
-        if (form != kFormOnce && form != kFormInt32)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        return Done(Int32Bytes(lastError_));
-    case kProtocolProperty:
-        if (form != kFormBytes && form != kFormByte)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        return Done({card->protocol});
-    case kClockProperty:
-        if (form != kFormInt32)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        if (!Decodable(card->atr))
-            return Failed(KVO_ERR_NOT_SUPPORTED);
-        return Done(Int32Bytes(kvo::atr::ClockCyclesPerBit(card->atr)));
-    case kAtrRecordProperty:
-        if (form != kFormBytes)
-            return Failed(KVO_ERR_BAD_ARGUMENT);
-        if (!card)
-            return Failed(KVO_ERR_NO_DEVICE);
-        if (!Decodable(card->atr))
-            return Failed(KVO_ERR_NOT_SUPPORTED);
-        return Done(kvo::atr::ParameterRecordForAtr(card->atr));
-    default:
-        return Component::Get(property, form);
-    }
+    return lastError_;
+}
+
+ContactComponent::ActiveCard ContactInterface::Active() const
+{
+    const Slot *card = ActiveSlot();
+    if (!card)
+        return {};
+    return {&card->atr, card->protocol};
 }
 
 void ContactInterface::CardLeft()
@@ -189,7 +145,7 @@ Reply ContactInterface::Activate()
         lastError_ = Error::kNoChip;
         return NotCompleted();
     }
-    return Start(kActivate, CardJob{CardJob::Kind::Activate, selected_, reader, {}});
+    return Start(KVO_SC_ACTIVATE, CardJob{CardJob::Kind::Activate, selected_, reader, {}});
 }
 
 Reply ContactInterface::Exchange(const Bytes &command)
@@ -207,7 +163,7 @@ Reply ContactInterface::Exchange(const Bytes &command)
         lastError_ = slot.lost ? Error::kChipLost : Error::kNotActive;
         return NotCompleted();
     }
-    return Start(kExchange, CardJob{CardJob::Kind::Exchange, selected_, {}, command});
+    return Start(KVO_SC_EXCHANGE, CardJob{CardJob::Kind::Exchange, selected_, {}, command});
 }
 
 Reply ContactInterface::Deactivate()
@@ -220,7 +176,7 @@ Reply ContactInterface::Deactivate()
         slot.lost = false;
         return Done();
     }
-    return Start(kDeactivate, CardJob{CardJob::Kind::Deactivate, selected_, {}, {}});
+    return Start(KVO_SC_DEACTIVATE, CardJob{CardJob::Kind::Deactivate, selected_, {}, {}});
 }
 
 Reply ContactInterface::Start(int32_t function, CardJob job)
@@ -249,13 +205,13 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
 
     DeviceEvent event;
     event.completion = true;
-    event.component = kId;
+    event.component = KVO_COMP_SMARTCARD;
     event.function = done.function;
     // Done, later than asked: the second "done" status, as the virtual
     // interface reports it.
     event.status = KVO_STATUS_DONE_ALT;
     switch (done.function) {
-    case kActivate:
+    case KVO_SC_ACTIVATE:
         if (result.result == Result::Ok) {
             slot.active = true;
             slot.atr = result.data;
@@ -266,7 +222,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
             event.status = KVO_STATUS_FAILED;
         }
         break;
-    case kExchange:
+    case KVO_SC_EXCHANGE:
         if (result.result == Result::Ok) {
             event.data = std::move(result.data);
         } else if (CardGone(result.result)) {
@@ -287,7 +243,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
     core_->changed.notify_all();
 }
 
-const ContactInterface::Slot *ContactInterface::Active() const
+const ContactInterface::Slot *ContactInterface::ActiveSlot() const
 {
     const Slot &slot = slots_[selected_];
     return slot.active ? &slot : nullptr;

@@ -22,8 +22,8 @@
 // to hold Core::mutex.
 
 #include "cardworker.h"
-#include "component.h"
-#include "notificationqueue.h"
+#include "model/contactcomponent.h"
+#include "model/notificationqueue.h"
 
 #include <array>
 #include <chrono>
@@ -44,9 +44,8 @@ struct Core {
     ContactInterface *owner = nullptr;
 };
 
-class ContactInterface final : public Component {
+class ContactInterface final : public ContactComponent {
 public:
-    static constexpr int32_t kId = 2;
     // The last error after an exchange that did not get through, on top of
     // the virtual interface's codes 0 to 7.
     static constexpr int32_t kExchangeFailed = 8;
@@ -54,8 +53,6 @@ public:
     ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
                      std::array<std::string, 7> sams, int32_t giveUpMs);
     ~ContactInterface() override;
-
-    Reply Get(int32_t property, int32_t form) const override;
 
     // The reader reports no card: an active card of slot 0 is lost.
     void CardLeft();
@@ -89,7 +86,9 @@ private:
     Reply Start(int32_t function, CardJob job);
     // A report of a worker, on its thread, with Core::mutex held.
     void Finished(uint64_t id, CardJobResult result);
-    const Slot *Active() const;
+    const Slot *ActiveSlot() const;
+    int32_t LastError() const override;
+    ActiveCard Active() const override;
 
     std::shared_ptr<Core> core_;
     Connector connector_;

@@ -10,14 +10,14 @@
 
 namespace vreader::pcsc {
 
-struct InstanceSpec {
+struct InstanceConfig {
     std::string reader;                 // the reader's name as pcscd gives it
     std::array<std::string, 7> sams;    // sams[0] serves slot 1; empty: no reader
 };
 
 struct Config {
     bool enabled = true;
-    std::vector<InstanceSpec> instances;
+    std::vector<InstanceConfig> instances;
 
     // The SAM readers of `reader`; none configured: all empty.
     std::array<std::string, 7> SamsOf(const std::string &reader) const;

@@ -1,8 +1,8 @@
 #include "pcscdevice.h"
 
 #include "contactinterface.h"
-#include "deviceinfo.h"
-#include "indicator.h"
+#include "model/deviceinfo.h"
+#include "model/indicator.h"
 #include "kvo/kvoapi.h"
 
 #include <algorithm>
@@ -11,34 +11,30 @@ namespace vreader::pcsc {
 
 namespace {
 
-constexpr int32_t kMagneticReader = 1;
-
-// Transport status bits of a manual reader: bit 0 a card in the slot,
-// bit 1 seated. A card in a PC/SC reader is both.
-constexpr uint8_t kCardIn = 0x03;
+// A card in a PC/SC reader is both in the slot and seated.
+constexpr uint8_t kCardIn = KVO_TR_AT_SLOT | KVO_TR_SEATED;
 
 // Component 130. The card goes in and out by hand; what the program sets
 // (property 3 ready/intake, 4, 255 power-fail detection) and its take-in
 // and release functions have nothing to drive.
 class Transport final : public Component {
 public:
-    static constexpr int32_t kId = 130;
     using Status = std::function<Reply()>;
 
-    explicit Transport(Status status) : Component(kId), status_(std::move(status))
+    explicit Transport(Status status) : Component(KVO_COMP_TRANSPORT), status_(std::move(status))
     {
-        AddSetting(3, {kFormInt32, kFormByte}, Bytes{0});
-        AddSetting(4, {kFormInt32}, Int32Bytes(0));
-        AddSetting(255, {kFormByte}, Bytes{0});
-        AddFunction(128, [](const Bytes &) { return Done(); });
-        AddFunction(129, [](const Bytes &) { return Done(); });
+        AddSetting(KVO_TR_INTAKE, {KVO_TYPE_INT32, KVO_TYPE_BYTE}, Bytes{0});
+        AddSetting(KVO_TR_SETTING_4, {KVO_TYPE_INT32}, Int32Bytes(0));
+        AddSetting(KVO_TR_POWER_FAIL, {KVO_TYPE_BYTE}, Bytes{0});
+        AddFunction(KVO_TR_TAKE_IN, [](const Bytes &) { return Done(); });
+        AddFunction(KVO_TR_EJECT, [](const Bytes &) { return Done(); });
     }
 
     Reply Get(int32_t property, int32_t form) const override
     {
-        if (property != 0)
+        if (property != KVO_TR_STATUS)
             return Component::Get(property, form);
-        if (form != kFormInt32)
+        if (form != KVO_TYPE_INT32)
             return Failed(KVO_ERR_BAD_ARGUMENT);
         return status_();
     }
@@ -72,7 +68,7 @@ Device::Device(const Connector &connector, std::unique_ptr<Context> monitor, std
     std::vector<std::unique_ptr<Component>> parts;
     parts.push_back(std::make_unique<DeviceInfo>(kModel, kSoftware));
     // No magnetic head: every request to it is refused.
-    parts.push_back(std::make_unique<Component>(kMagneticReader));
+    parts.push_back(std::make_unique<Component>(KVO_COMP_MAGREADER));
     auto contact = std::make_unique<ContactInterface>(core_, connector, reader_, sams, giveUpMs);
     contact_ = contact.get();
     parts.push_back(std::move(contact));

@@ -16,8 +16,8 @@
 // clock the host hands the library. Calls may come from any thread.
 
 #include "bytes.h"
-#include "component.h"
-#include "notificationqueue.h"
+#include "model/component.h"
+#include "model/notificationqueue.h"
 #include "pcscapi.h"
 
 #include <array>

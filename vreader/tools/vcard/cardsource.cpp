@@ -1,7 +1,7 @@
 #include "cardsource.h"
 
-#include "chipconfig.h"
-#include "configuration.h"
+#include "config/chipconfig.h"
+#include "config/configuration.h"
 
 #include <nlohmann/json.hpp>
 

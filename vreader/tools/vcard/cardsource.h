@@ -3,7 +3,7 @@
 // virtual reader (the built-in one, or a file in the same format), read by
 // the reader's own configuration code.
 
-#include "chipdefinition.h"
+#include "card/chipdefinition.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // pcscd) as that reader's card and answers it until it is stopped: pcscd
 // and every PC/SC application then see the demo card in "Virtual PCD".
 
-#include "builtinconfig.h"
+#include "config/builtinconfig.h"
 #include "cardsource.h"
 #include "virtualicc.h"
 #include "vpcdlink.h"

@@ -5,7 +5,7 @@
 // (the same ChipCard). Two test modes make it behave like a T=0 card that
 // needs its reader's help, and one has it leave the reader in the middle.
 
-#include "chipcard.h"
+#include "card/chipcard.h"
 
 #include <optional>
 

@@ -1,0 +1,89 @@
+#pragma once
+// The library's state behind the C interface: the configuration in force,
+// one Reader per device instance, the open handles, the clock and the
+// trace. Every entry point takes the one lock, so the interface may be
+// called from any thread; a wait lets go of it while it sleeps.
+//
+// After the configured instances, KvoEnum lists the PC/SC readers pcscd
+// reports (pcsc/pcscinstances.h); their sessions go to a pcsc::Device, and
+// a wait on one lets go of the lock while it waits.
+//
+// Time: the readers run on the library's own monotonic milliseconds, which
+// advance by however far the host's clock has moved since the last call.
+// Swapping the clock (KvoSetClock) therefore never makes the readers jump.
+
+#include "bytes.h"
+#include "model/clock.h"
+#include "config/configuration.h"
+#include "model/notificationqueue.h"
+#include "pcsc/pcscinstances.h"
+#include "model/reader.h"
+#include "api/trace.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vreader {
+
+class Library {
+public:
+    static Library &Instance();
+
+    // Both load the built-in configuration when the one given is unusable,
+    // and then return KVO_ERR_BAD_ARGUMENT. Open handles are forgotten.
+    int32_t ReloadConfig(const char *path);
+    int32_t LoadConfigText(const char *text);
+
+    void SetClock(KvoNowFn now, KvoSleepFn sleep, void *context);
+
+    // The name of instance `position` (0 first); KVO_END_OF_LIST past the end.
+    int32_t Enumerate(int32_t position, std::string &name);
+    int32_t Open(const char *name, int32_t &handle);
+    int32_t Close(int32_t handle);
+
+    enum class Operation { Get, Set, Call };
+    Reply Request(int32_t handle, Operation operation, const Command &command);
+
+    // Waits up to timeoutMs for an event; with completionsOnly,
+    // notifications are left queued. An event whose data do not fit
+    // `capacity` bytes stays queued: KVO_ERR_BUFFER_TOO_SMALL, with a copy
+    // of it in `event`.
+    int32_t Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, size_t capacity,
+                 DeviceEvent &event);
+
+private:
+    struct Session {
+        Reader *reader = nullptr;  // a configured instance, or
+        std::shared_ptr<pcsc::Device> pcsc;  // a PC/SC reader
+        int64_t requests = 0;
+    };
+
+    Library();
+    // Installs a parsed configuration, or the built-in one when `text`
+    // cannot be used (saying why on stderr); returns whether `text` was used.
+    bool Install(std::string_view text, const std::string &source);
+    int32_t LoadFile(const std::string &path);
+    int32_t LoadFromUsualPlaces();
+    int64_t Advance();
+    Session *Find(int32_t handle);
+    // Counts a request on the session; false once the device has stopped
+    // answering on it.
+    bool Answering(Session &session) const;
+    void TraceLine(const Session *session, int32_t handle, const std::string &text) const;
+
+    std::mutex mutex_;
+    Clock clock_;
+    int64_t lastClockMs_ = 0;
+    int64_t timeMs_ = 0;
+    Configuration config_;
+    std::vector<std::unique_ptr<Reader>> readers_;
+    pcsc::Instances pcsc_;
+    Trace trace_;
+    std::map<int32_t, Session> sessions_;
+    int32_t lastHandle_ = 0;
+};
+
+} // namespace vreader

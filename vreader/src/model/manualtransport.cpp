@@ -1,0 +1,37 @@
+#include "model/manualtransport.h"
+
+#include "kvo/kvoapi.h"
+
+namespace vreader {
+
+namespace {
+// Property 3 written with 1: ready for the next card, which releases this one.
+constexpr int32_t kReady = 1;
+} // namespace
+
+ManualTransport::ManualTransport(const ModelConfig &model) : Transport(model.bits)
+{
+    AddSetting(KVO_TR_INTAKE, {KVO_TYPE_INT32}, Int32Bytes(0), [this](const Bytes &value) {
+        if (Int32Of(value) == kReady && card_)
+            returned_ = true;
+        return KVO_OK;
+    });
+    if (!model.latch)
+        return;
+    // The latch closes only on a seated card; it holds the card until
+    // released, whatever property 3 says.
+    AddFunction(KVO_TR_TAKE_IN, [this](const Bytes &) {
+        if (position_ != CardPosition::Seated)
+            return NotCompleted();
+        latched_ = true;
+        return Done();
+    });
+    AddFunction(KVO_TR_EJECT, [this](const Bytes &) {
+        latched_ = false;
+        if (card_)
+            returned_ = true;
+        return Done();
+    });
+}
+
+} // namespace vreader

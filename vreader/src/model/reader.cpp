@@ -1,0 +1,138 @@
+#include "model/reader.h"
+
+#include "model/contactlessunit.h"
+#include "model/deviceinfo.h"
+#include "model/indicator.h"
+#include "kvo/kvoapi.h"
+#include "model/magneticreader.h"
+#include "model/manualtransport.h"
+#include "model/motorisedtransport.h"
+#include "model/smartcardinterface.h"
+
+namespace vreader {
+
+Reader::Reader(const InstanceConfig &spec, int64_t now)
+    : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
+{
+    const ModelConfig &model = spec_.model;
+    std::unique_ptr<Transport> transport;
+    if (model.transport == TransportKind::Motorised)
+        transport = std::make_unique<MotorisedTransport>(model);
+    else
+        transport = std::make_unique<ManualTransport>(model);
+    transport_ = transport.get();
+    transport_->SetNow(now_);
+
+    std::vector<std::unique_ptr<Component>> parts;
+    parts.push_back(std::make_unique<DeviceInfo>(model.name, model.software));
+    auto magnetic = std::make_unique<MagneticReader>(model, events_);
+    magnetic_ = magnetic.get();
+    parts.push_back(std::move(magnetic));
+    auto contact = std::make_unique<SmartCardInterface>(spec_.contact, *transport_, events_);
+    contact_ = contact.get();
+    parts.push_back(std::move(contact));
+    parts.push_back(std::make_unique<Indicator>());
+    parts.push_back(std::move(transport));
+    if (model.contactless) {
+        auto contactless = std::make_unique<ContactlessUnit>(events_);
+        contactless_ = contactless.get();
+        parts.push_back(std::move(contactless));
+    }
+    for (auto &part : parts) {
+        const int32_t id = part->Id();
+        components_[id] = std::move(part);
+    }
+
+    transport_->OnHeadPass([this](const Card &card, int pass) { magnetic_->HeadPass(card, pass); });
+    transport_->OnWrite([this] { return magnetic_->StartWrite(*transport_, now_); });
+    hand_.OnPresent([this](const Card &card) { Presented(card); });
+}
+
+void Reader::Presented(const Card &card)
+{
+    if (card.presented == Presentation::Swipe)
+        magnetic_->Swiped(card);
+    else if (card.presented == Presentation::Tap && contactless_)
+        contactless_->Tapped(card);
+}
+
+void Reader::Opened()
+{
+    hand_.Start(now_, *transport_);
+}
+
+std::optional<int64_t> Reader::NextEventAt() const
+{
+    std::optional<int64_t> next;
+    for (const auto due :
+         {transport_->DueAt(), magnetic_->WriteDueAt(), contact_->DueAt(), hand_.DueAt()})
+        if (due && (!next || *due < *next))
+            next = due;
+    return next;
+}
+
+void Reader::AdvanceTo(int64_t now)
+{
+    for (auto next = NextEventAt(); next && *next <= now; next = NextEventAt()) {
+        now_ = std::max(now_, *next);
+        transport_->SetNow(now_);
+        // A motion due at the same moment as a move of the hand comes first,
+        // and the end of a write before the hand can take the card.
+        if (transport_->DueAt() == next)
+            transport_->Step();
+        else if (magnetic_->WriteDueAt() == next)
+            magnetic_->FinishWrite(*transport_);
+        else if (contact_->DueAt() == next)
+            contact_->Complete(now_);
+        else
+            hand_.Act(*transport_);
+        hand_.Watch(now_, *transport_);
+        // A chip that left the contacts in this step is lost to the interface.
+        contact_->Watch(now_);
+    }
+    now_ = std::max(now_, now);
+    transport_->SetNow(now_);
+    contact_->Watch(now_);
+}
+
+Component *Reader::Find(int32_t id) const
+{
+    const auto it = components_.find(id);
+    return it == components_.end() ? nullptr : it->second.get();
+}
+
+void Reader::Settle()
+{
+    hand_.Watch(now_, *transport_);
+    contact_->Watch(now_);
+}
+
+Reply Reader::Get(const Command &command) const
+{
+    const Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    return component->Get(command.property, command.form);
+}
+
+Reply Reader::Set(const Command &command)
+{
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    Reply reply = component->Set(command.property, command.form, command.input);
+    Settle();
+    return reply;
+}
+
+Reply Reader::Call(const Command &command)
+{
+    Component *component = Find(command.component);
+    if (!component)
+        return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
+    Reply reply = component->Call(command.function, command.input);
+    Settle();
+    return reply;
+}
+
+} // namespace vreader

@@ -1,0 +1,61 @@
+#pragma once
+// One device instance: a model of a reader with its components, its card
+// transport, the hand that feeds it cards, and its queue of events. It runs
+// on the library's time: AdvanceTo plays everything that happens up to a
+// moment (transport motions, the hand's moves) in order, so the reader
+// always answers as of "now" without threads of its own.
+
+#include "model/component.h"
+#include "config/configuration.h"
+#include "model/hand.h"
+#include "model/notificationqueue.h"
+#include "model/transport.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vreader {
+
+class ContactlessUnit;
+class MagneticReader;
+class SmartCardInterface;
+
+class Reader {
+public:
+    Reader(const InstanceConfig &spec, int64_t now);
+
+    const InstanceConfig &Config() const { return spec_; }
+
+    // A host opened the device; the first open starts the hand.
+    void Opened();
+    void AdvanceTo(int64_t now);
+    // When something next happens by itself (a motion, a move of the hand).
+    std::optional<int64_t> NextEventAt() const;
+
+    Reply Get(const Command &command) const;
+    Reply Set(const Command &command);
+    Reply Call(const Command &command);
+
+    NotificationQueue &Events() { return events_; }
+
+private:
+    Component *Find(int32_t id) const;
+    // Lets the hand see what a request changed.
+    void Settle();
+
+    // A deck card the hand swiped or tapped.
+    void Presented(const Card &card);
+
+    InstanceConfig spec_;
+    std::map<int32_t, std::unique_ptr<Component>> components_;
+    Transport *transport_ = nullptr;
+    MagneticReader *magnetic_ = nullptr;
+    SmartCardInterface *contact_ = nullptr;
+    ContactlessUnit *contactless_ = nullptr;  // none on models without the unit
+    Hand hand_;
+    NotificationQueue events_;
+    int64_t now_;
+};
+
+} // namespace vreader
