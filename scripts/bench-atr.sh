@@ -47,14 +47,14 @@ timed() {
 }
 
 echo "ATRs in $list: $count (batch of $total)"
-rate_verbose=0
-for mode in "" "--verbose" "--json"; do
+rate_default=0
+for mode in "" "--json"; do
     read -r wall user sys < <(timed "$atrdecode" $mode --list "$list" - < "$work/batch.txt")
     read -r rate cpu_rate < <(awk -v n="$total" -v w="$wall" -v u="$user" -v s="$sys" \
         'BEGIN { printf "%.0f %.0f\n", n / w, n / (u + s) }')
     printf 'atrdecode %-10s %7.3f s wall %9d ATRs/s   %7.3f s CPU %9d ATRs/s\n' \
-        "${mode:-(plain)}" "$wall" "$rate" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$cpu_rate"
-    [ "$mode" = "--verbose" ] && rate_verbose=$rate
+        "${mode:-(default)}" "$wall" "$rate" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$cpu_rate"
+    [ -z "$mode" ] && rate_default=$rate
 done
 
 # ATR_analysis takes one ATR a run; a sample of the list is timed.
@@ -75,4 +75,4 @@ end=$(date +%s.%N)
 t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 rate_analysis=$(awk -v n="$sample" -v t="$t" 'BEGIN { print n / t }')
 printf 'ATR_analysis         %8.3f s  %10.1f ATRs/s (%d ATRs, one process each)\n' "$t" "$rate_analysis" "$sample"
-printf 'ratio (atrdecode --verbose / ATR_analysis): %.0fx\n' "$(awk -v a="$rate_verbose" -v b="$rate_analysis" 'BEGIN { print a / b }')"
+printf 'ratio (atrdecode default report / ATR_analysis): %.0fx\n' "$(awk -v a="$rate_default" -v b="$rate_analysis" 'BEGIN { print a / b }')"
