@@ -9,6 +9,6 @@ export QT_QPA_PLATFORM=offscreen
 # run); a folder of this run's own, so that only what it started is stopped.
 PELMORA_PCSC_ENV_DIR=$(mktemp -d)
 export PELMORA_PCSC_ENV_DIR
-trap 'scripts/pcscd-test-env.sh stop; rm -rf "$PELMORA_PCSC_ENV_DIR"' EXIT
-scripts/pcscd-test-env.sh start
+trap 'scripts/pcscd-test-env.sh stop "$PELMORA_PCSC_ENV_DIR"; rm -rf "$PELMORA_PCSC_ENV_DIR"' EXIT
+scripts/pcscd-test-env.sh start "$PELMORA_PCSC_ENV_DIR"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
