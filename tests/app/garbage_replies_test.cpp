@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <random>
 
+using namespace pelmora;
+
 namespace {
 
 class GarbageReplies : public MainWindowTest {
@@ -115,15 +117,15 @@ TEST_F(GarbageReplies, TheProgramCarriesOn)
     for (const char *m : {"Tolvane M4", "Tolvane M1", "Ostrel PX"}) {
         model = m;
         Load();
-        form->SetState(1);
+        form->SetState(SessionStep(1));
         std::uniform_int_distribution<int> pick(0, 99);
         for (int i = 0; i < 400; ++i) {
             Tick();
             form->Timer2_Timer();
             switch (pick(rng_)) {
-            case 0: form->c.btnEncode->click(); break;
-            case 1: form->c.btnSAM3->click(); break;
-            case 2: form->c.btnUser0->click(); break;
+            case 0: form->Controls().btnEncode->click(); break;
+            case 1: form->Controls().btnSAM3->click(); break;
+            case 2: form->Controls().btnUser0->click(); break;
             case 3: form->btnEject_Click(); break;
             default: break;
             }

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace pelmora;
+
 QStringList Snapshot()
 {
     QStringList out = {
@@ -29,9 +31,9 @@ QStringList Snapshot()
     return out;
 }
 
-void ExpectControls(const QWidget *dialog, const std::vector<ControlRow> &rows)
+void ExpectControls(const QWidget *dialog, const std::vector<ExpectedControl> &rows)
 {
-    for (const ControlRow &r : rows) {
+    for (const ExpectedControl &r : rows) {
         SCOPED_TRACE(r.name);
         const auto *w = dialog->findChild<QWidget *>(QLatin1String(r.name));
         ASSERT_NE(w, nullptr);

@@ -3,9 +3,10 @@
 // configuration of the test's own, on a hand-stepped clock, in a temporary
 // current folder (where the photo file lands).
 
-#include "app/clock.h"
+#include "support/manual_clock.h"
 #include "app/frmmain.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+using namespace pelmora;
+
 class VirtualReaderTest : public ::testing::Test {
 protected:
     explicit VirtualReaderTest(const char *config) : config_(config) {}
@@ -21,6 +24,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
         ASSERT_EQ(KvoLoadConfigText(config_), 0);
@@ -41,7 +45,7 @@ protected:
         WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
         form = std::make_unique<frmMain>(frmMain::Options{false});
         form->Form_Load();
-        ASSERT_TRUE(form->DeviceFound);
+        ASSERT_TRUE(form->Session().Flags().DeviceFound);
     }
 
     // One Timer1 tick, then 200 ms on.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pelmora;
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> values)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 
+using namespace pelmora;
+
 namespace {
 
 QByteArray Byte(int v)
@@ -162,13 +164,13 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    MainControls &c() { return form->c; }
+    const MainControls &c() { return form->Controls(); }
 
     // Presses the slot's button.
     void Press(uint8_t slot)
     {
         kvo.Clear();
-        form->SlotButton_Click(slot);
+        form->ShowSlot(slot);
     }
 
     // The card's photo file with `photo` as its picture.
@@ -269,7 +271,7 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
     DeviceRequest.Component = 130;
 
     const QByteArray apdu = FromHex("00 B0 00 00 02");
-    EXPECT_EQ(form->SC.SendSCCommand(133, 5, apdu), p.completed);
+    EXPECT_EQ(form->SC().SendSCCommand(133, 5, apdu).has_value(), p.completed);
 
     QStringList want = {"Wait ctl1 to1", "Call c2 f133 in=00 B0 00 00 02"};
     if (p.callResult == 0 && p.callStatus == 128)
@@ -369,9 +371,9 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
 
     EXPECT_EQ(c().Label19->text(), QStringLiteral("SmartCard"));
     EXPECT_EQ(c().Label20->text(), QStringLiteral("3B  02  14  50  "));
-    EXPECT_EQ(form->SC.AtrText, FromHex("3B 02 14 50"));
-    EXPECT_EQ(form->SC.AtrLength, 4);
-    EXPECT_EQ(form->SC.AtrParams, ParamRecord());
+    EXPECT_EQ(form->SC().AtrText, FromHex("3B 02 14 50"));
+    EXPECT_EQ(form->SC().AtrLength, 4);
+    EXPECT_EQ(form->SC().AtrParams, ParamRecord());
     const std::pair<QLabel *, const char *> grid[] = {
         {c().Label34, "3B"}, {c().Label35, "02"}, {c().Label36, "11"}, {c().Label37, "NA"},
         {c().Label38, "NA"}, {c().Label49, "NA"}, {c().Label51, "02"}, {c().Label53, "14 50 "},
@@ -385,11 +387,11 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
     EXPECT_EQ(c().Label26->text(), QStringLiteral("Marabel Quillon"));
     EXPECT_EQ(c().Label27->text(), QStringLiteral("Tobrin"));
     EXPECT_TRUE(NamesVisible());
-    EXPECT_EQ(form->SC.PersonalRecord, PersonalFile("Marabel^Quillon^Tobrin^1999^"));
+    EXPECT_EQ(form->SC().PersonalRecord, PersonalFile("Marabel^Quillon^Tobrin^1999^"));
     EXPECT_TRUE(PhotoShown());
     EXPECT_FALSE(c().PictureProgress->isVisibleTo(form.get()));
     EXPECT_FALSE(c().Label5->isVisibleTo(form.get()));
-    EXPECT_EQ(form->SC.PhotoData, picture);
+    EXPECT_EQ(form->SC().PhotoData, picture);
     EXPECT_EQ(PhotoOnDisk(), picture);
 }
 
@@ -491,7 +493,7 @@ TEST_P(PhotoLengthTest, ReadsAcceptedLengthsInChunks)
     EXPECT_EQ(Requests().back(), QStringLiteral("Call c2 f129 in="));
     if (p.read) {
         EXPECT_FALSE(ProgressShown());
-        EXPECT_EQ(form->SC.PhotoData, photo);
+        EXPECT_EQ(form->SC().PhotoData, photo);
         EXPECT_EQ(PhotoOnDisk(), photo);
     } else {
         // Stopped with the progress display up and nothing written.

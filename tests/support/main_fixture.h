@@ -3,14 +3,17 @@
 // globals and an empty settings store. The timers do not run by themselves:
 // Tick() runs one Timer1 tick and moves the clock on by 200 ms.
 
-#include "app/clock.h"
+#include "support/manual_clock.h"
 #include "app/frmmain.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
 #include "support/scripted_kvo.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <memory>
+
+using namespace pelmora;
 
 // Empties the program's settings store (the tests' private one).
 inline void ClearSettingsStore()
@@ -37,6 +40,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
     }
