@@ -10,13 +10,13 @@
 
 #include "../../vreader/tests/pcsc_stack.h"
 
-#include "support/manual_clock.h"
 #include "app/frmmain.h"
 #include "base/globals.h"
 #include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
+#include "support/manual_clock.h"
 
 #include <QDir>
 #include <QFile>

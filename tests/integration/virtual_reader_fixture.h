@@ -3,13 +3,13 @@
 // configuration of the test's own, on a hand-stepped clock, in a temporary
 // current folder (where the photo file lands).
 
-#include "support/manual_clock.h"
 #include "app/frmmain.h"
 #include "base/globals.h"
 #include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
+#include "support/manual_clock.h"
 
 #include <QDir>
 #include <QTemporaryDir>

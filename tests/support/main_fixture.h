@@ -3,10 +3,10 @@
 // globals and an empty settings store. The timers do not run by themselves:
 // Tick() runs one Timer1 tick and moves the clock on by 200 ms.
 
-#include "support/manual_clock.h"
 #include "app/frmmain.h"
 #include "base/globals.h"
 #include "device/devicerecord.h"
+#include "support/manual_clock.h"
 #include "support/scripted_kvo.h"
 
 #include <QSettings>
