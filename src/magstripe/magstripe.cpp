@@ -19,9 +19,6 @@ namespace pelmora {
 
 namespace {
 
-// The magnetic reader's read mode while the card passes the head again.
-constexpr int32_t kReadAgain = 2;
-constexpr int32_t kReadNormal = 0;
 constexpr int32_t kWriteTimeoutMs = 15000;
 
 // The handlers' pause before showing a notification.
@@ -88,11 +85,11 @@ std::optional<QByteArray> MagStripe::ReReadMagStripe(const QByteArray &first)
     host_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
     // The card passes the head once more: prepare a read, eject and take the
     // card in again; the next fetch returns the read of that pass.
-    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(kReadAgain));
+    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_AGAIN));
     Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
     Call(KVO_COMP_TRANSPORT, KVO_TR_EJECT);
     Call(KVO_COMP_TRANSPORT, KVO_TR_TAKE_IN);
-    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(kReadNormal));
+    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_NORMAL));
     host_.ShowStatus(kProcessing);
     const DeviceReply again = Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
     if (!again.ok())

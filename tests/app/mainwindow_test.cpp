@@ -174,9 +174,19 @@ TEST_F(MainWindowTest, EveryControlOfTheInventoryIsInPlace)
 
 TEST_F(MainWindowTest, ValueLabelsShowMarkupLiterally)
 {
-    Load();
-    form->Controls().lblTrack1_L1->setText(QStringLiteral("<b>x</b> & y"));
-    EXPECT_EQ(form->Controls().lblTrack1_L1->textFormat(), Qt::PlainText);
+    // A card whose track 1 reads as markup: the label shows every character
+    // of it, tags and entity included, as wide as the plain text.
+    Connected("Tolvane M2");
+    const QByteArray markup = "<b>x</b> &amp; y";
+    kvo.On("Call", 1, 129, [&markup](DeviceRecord &r) {
+        SetReply(r, QByteArray(2, '\0') + char(markup.size()) + QByteArray(2, '\0') + markup);
+        return 0;
+    });
+    form->Mag().ProcessMagRead();
+    const QLabel *shown = form->Controls().lblTrack1_L1;
+    EXPECT_EQ(shown->text(), QString::fromLatin1(markup));
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_GE(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(QString::fromLatin1(markup)));
 }
 
 // --- shut-down ---
