@@ -2,11 +2,10 @@
 // every request with random result codes, statuses, lengths and bytes is
 // driven through many ticks, notification polls and button presses.
 
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <random>
 
 using namespace pelmora;
@@ -15,18 +14,6 @@ namespace {
 
 class GarbageReplies : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        QDir::setCurrent(previous_);
-    }
-
     // Mostly plausible, often not: the codes, statuses and lengths a broken
     // or hostile reader might send.
     int32_t Answer(DeviceRecord &r)
@@ -60,8 +47,7 @@ protected:
     std::mt19937 rng_{20261216};
 
 private:
-    QTemporaryDir folder_;
-    QString previous_;
+    TemporaryCurrentFolder folder_;
 };
 
 TEST_F(GarbageReplies, TheProgramCarriesOn)

@@ -24,8 +24,7 @@ QStringList Snapshot()
         QStringLiteral("LEDAtExitState=%1").arg(LEDAtExitState),
         QStringLiteral("ExitRequested=%1").arg(int(ExitRequested)),
     };
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                    QStringLiteral("Pelmora"));
+    const QSettings store = ProgramStore();
     for (const QString &key : store.allKeys())
         out << "store:" + key + '=' + store.value(key).toString();
     return out;

@@ -7,6 +7,7 @@
 #include "device/devicerecord.h"
 #include "settings/settings.h"
 #include "support/scripted_kvo.h"
+#include "support/settings_store.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -22,10 +23,7 @@ protected:
     {
         ResetGlobals();
         ResetDeviceGlobals();
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                        QStringLiteral("Pelmora"));
-        store.clear();
-        store.sync();
+        ClearSettingsStore();
         LoadSettings(); // the defaults of an empty store
     }
 

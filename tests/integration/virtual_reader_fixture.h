@@ -8,11 +8,10 @@
 #include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
 #include "support/manual_clock.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <memory>
 
 using namespace pelmora;
@@ -28,15 +27,12 @@ protected:
         ClearSettingsStore();
         SetAppClock(&clock);
         ASSERT_EQ(KvoLoadConfigText(config_), 0);
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
     }
     void TearDown() override
     {
         form.reset();
         KvoReloadConfig(nullptr);
         SetAppClock(nullptr);
-        QDir::setCurrent(previous_);
     }
 
     // Loads the window on `instance` (settings written before this apply).
@@ -74,6 +70,5 @@ protected:
 
 private:
     const char *config_;
-    QTemporaryDir folder_;
-    QString previous_;
+    TemporaryCurrentFolder folder_;
 };

@@ -2,6 +2,7 @@
 // exchange, slot processing, the ATR display and the cardholder transfer.
 
 #include "smartcard/cardholder.h"
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <functional>
 #include <map>
 
@@ -150,20 +150,12 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
         Load();
         PersonalEnabled = 1;
         PhotoEnabled = 1;
         card.InsertInto(kvo);
         kvo.Clear();
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(previousDir_);
-        MainWindowTest::TearDown();
-    }
-
     const MainControls &c() { return form->Controls(); }
 
     // Presses the slot's button.
@@ -226,8 +218,7 @@ protected:
     ScriptedCard card;
 
 private:
-    QTemporaryDir dir_;
-    QString previousDir_;
+    TemporaryCurrentFolder dir_;
 };
 
 // --- the command exchange ---

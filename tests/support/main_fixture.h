@@ -8,29 +8,12 @@
 #include "device/devicerecord.h"
 #include "support/manual_clock.h"
 #include "support/scripted_kvo.h"
+#include "support/settings_store.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace pelmora;
-
-// Empties the program's settings store (the tests' private one).
-inline void ClearSettingsStore()
-{
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                QStringLiteral("Pelmora"));
-    s.clear();
-    s.sync();
-}
-
-// Text stored under ("Pelmora", "Settings", key), or "<absent>".
-inline QString StoredSetting(const QString &key)
-{
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                QStringLiteral("Pelmora"));
-    return s.value(QStringLiteral("Settings/") + key, QStringLiteral("<absent>")).toString();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
