@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Could not find device instance named Vantrel_COM1", ""},
         EnumCase{"failure", {"A"}, 5, "Vantrel_COM1", false, "Failed to Enumerate KVO devices",
                  "Vantrel_COM1"}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(MainWindowTest, EnumerationStopsAtTheConfiguredName)
 {

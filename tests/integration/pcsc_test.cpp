@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"T1Card", "chip_t1", {}},
                       CardCase{"T0CardFetchingWithGetResponse", "chip_id", {"--get-response"}},
                       CardCase{"T0CardInsistingOnTheExactLe", "chip_id", {"--resend-le"}}),
-    [](const ::testing::TestParamInfo<CardCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CardCase> &test) { return std::string(test.param.name); });
 
 TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
 {

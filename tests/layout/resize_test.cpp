@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"just above the threshold", 12000, 9030, 2240, 280, 150, 9490, 2055, 2295},
         ResizeCase{"height driven", 15360, 11520, 2856, 357, 191.3621f, 12159.548f, 2621.804f, 2928},
         ResizeCase{"square", 9000, 9000, 1526, 190.75f, 112.5f, 7271.5f, 1541, 1720.9708f}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST(RoundToInt16, HalvesGoToTheEvenNeighbour)
 {

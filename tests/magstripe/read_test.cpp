@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0, 6, 0, 0, 0}), "No Read Occured", "", ""},
         ReReadCase{"second fetch fails: nothing shown", Bytes({1, 0, 1, 0, 0}) + "a", 5,
                    Bytes({0, 0, 1, 0, 0}) + "z", "", "", ""}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(ReadTest, ReReadStepFailuresOnlyRecordTheirCode)
 {

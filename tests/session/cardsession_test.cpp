@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"6 manual gone", true, 6, 0x00, 0, 3, {kMagPrepare, kOnManual}},
         Transition{"7 still seated", true, 7, 0x03, 0, 7, {}},
         Transition{"7 unseated", true, 7, 0x01, 0, 6, {}}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
 {

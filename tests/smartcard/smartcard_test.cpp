@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"pending then the wait fails", 0, 128, 1460, 0, 133, 2, false},
         ExchangeCase{"pending then failed", 0, 128, 0, 1, 133, 2, false},
         ExchangeCase{"pending then still pending", 0, 128, 0, 128, 133, 2, false}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- slots ---
 
@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"protocol read fails", kFails(56), "3B", "9600 bits/sec", ""},
         ReportCase{"no protocol byte", [](ScriptedCard &k, ScriptedKvo &) { k.protocol.clear(); },
                    "3B", "9600 bits/sec", ""}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- the photo transfer ---
 
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{3000, 27, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 0B 62 58", "3 K", 27786, true},
         LengthCase{5000, 45, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 13 42 48", "5 K", 45643, true},
         LengthCase{5001, 0, "", "", "0.0 K", 45652, false}),
-    [](const auto &info) { return std::to_string(info.param.length); });
+    [](const auto &test) { return std::to_string(test.param.length); });
 
 struct HalvesCase {
     const char *what;
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"select 0001", "read record", "select 0009"}, false, false},
         HalvesCase{"photo file without its length", 1, 1, [](ScriptedCard &k) { k.files[0x0009] = Byte(1); },
                    {"select 0001", "read record", "select 0009", "read length"}, false, false}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 struct StopCase {
     const char *what;
@@ -611,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file ends 88 bytes into the second chunk: no 90 00 after 112 bytes.
         StopCase{"chunk without its status",
                  [](ScriptedCard &k) { k.files[0x0009] = PhotoFile(NoPicture(200), 300); }, false, "0.2 K"}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SmartCardTest, ProgressDisplayStaysUntilAPhotoIsRead)
 {
