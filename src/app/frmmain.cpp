@@ -1,13 +1,13 @@
 #include "app/frmmain.h"
 
-#include "app/artwork.h"
-#include "app/clock.h"
-#include "app/globals.h"
 #include "app/mainforminventory.h"
-#include "app/numeric.h"
-#include "device/kvo.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/numeric.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmsetup.h"
+#include "layout/artwork.h"
+#include "layout/formbuilder.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -15,31 +15,48 @@
 #include <QDateTime>
 #include <QLocale>
 
+namespace pelmora {
+
 namespace {
 
 const QString kTitle = QStringLiteral("Tolvane Picture Demonstration Program");
+
+QWidget *BuildClient(QWidget *window)
+{
+    auto *client = new QWidget(window);
+    client->setObjectName(QStringLiteral("client"));
+    BuildForm(client, MainFormControls(), 8.25, true);
+    return client;
+}
+
+MainControls BoundControls(const QWidget *client)
+{
+    MainControls c;
+    c.Bind(client);
+    return c;
+}
 
 } // namespace
 
 QString MainCaption()
 {
-    return kTitle + QStringLiteral("   Version ") +
-           VersionText(kVersionMajor, kVersionMinor, kVersionRevision);
+    return kTitle + QStringLiteral("   Version ") + ProgramVersionText();
 }
 
 frmMain::frmMain(Options options)
-    : Session(*this), Mag(*this), SC(*this), options_(options)
+    : options_(options),
+      client_(BuildClient(this)),
+      c(BoundControls(client_)),
+      mag_(*this, c.MagArea()),
+      sc_(*this, c.SmartCardArea()),
+      session_(*this, c.SessionButtons(), mag_, sc_)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kTitle);
     setWindowIcon(ProgramIcon());
 
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-    BuildForm(client, MainFormControls(), 8.25, true);
-    c.Bind(client);
-    layout_ = std::make_unique<ProportionalLayout>(client, QSizeF(kMainDesignWidth, kMainDesignHeight));
+    setCentralWidget(client_);
+    layout_ = std::make_unique<ProportionalLayout>(client_, QSizeF(kMainDesignWidth, kMainDesignHeight));
     c.Image1->setPixmap(BannerPicture());
     BuildStatusBar();
     resize(UnitsToPixels(kMainDesignWidth), UnitsToPixels(kMainDesignHeight));
@@ -98,11 +115,11 @@ void frmMain::ConnectButtons()
     connect(c.btnExit, &QPushButton::clicked, this, &frmMain::btnExit_Click);
     connect(c.btnAbout, &QPushButton::clicked, this, &frmMain::btnAbout_Click);
     connect(c.btnSetup, &QPushButton::clicked, this, &frmMain::btnSetup_Click);
-    connect(c.btnEncode, &QPushButton::clicked, this, [this] { Mag.btnEncode_Click(); });
+    connect(c.btnEncode, &QPushButton::clicked, this, [this] { mag_.btnEncode_Click(); });
     QPushButton *slotButtons[8] = {c.btnUser0, c.btnSAM1, c.btnSAM2, c.btnSAM3,
                              c.btnSAM4, c.btnSAM5, c.btnSAM6, c.btnSAM7};
     for (uint8_t slot = 0; slot < 8; ++slot)
-        connect(slotButtons[slot], &QPushButton::clicked, this, [this, slot] { SlotButton_Click(slot); });
+        connect(slotButtons[slot], &QPushButton::clicked, this, [this, slot] { ShowSlot(slot); });
 }
 
 void frmMain::SetPanelText(int panel, const QString &text)
@@ -121,46 +138,28 @@ void frmMain::DoEvents()
     QApplication::processEvents();
 }
 
+void frmMain::RepaintStatusBar()
+{
+    sbStatusBar->repaint();
+}
+
+void frmMain::RepaintWindow()
+{
+    repaint();
+}
+
+QWidget *frmMain::DialogOwner()
+{
+    return this;
+}
+
 // --- start-up -------------------------------------------------------------
 
 void frmMain::Form_Load()
 {
     LoadSettings();
     setWindowTitle(MainCaption());
-    ReadPending = false;
-    SetState(1);
-
-    DeviceRequest.OutData.clear();
-    DeviceRequest.OutCapacity = 4096;
-    DeviceRequest.Control = 0;
-    DeviceRequest.AuxText.clear();
-    DeviceRequest.AuxValue = 0;
-    LastResult = 0;
-    DeviceOpen = false;
-    DeviceFound = false;
-
-    // Only "none" or "some" matters, so the count saturates.
-    int instances = 0;
-    for (;;) {
-        LastResult = Kvo().KvoEnum(DeviceRequest);
-        if (LastResult != 0)
-            break;
-        instances = std::min(instances + 1, 255);
-        if (QString::fromLatin1(DeviceRequest.replyText()) == DeviceName)
-            break;
-    }
-
-    if (LastResult == 0) {
-        ConnectMessage.clear();
-        DeviceFound = true;
-    } else if (LastResult == 62 && instances == 0) {
-        ConnectMessage = QStringLiteral("No KVO device instances available");
-    } else if (LastResult == 62) {
-        ConnectMessage = QStringLiteral("Could not find device instance named ") + DeviceName;
-        DeviceName.clear(); // for this run only: SaveSettings never writes it
-    } else {
-        ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");
-    }
+    session_.Start();
 
     if (options_.runTimers) {
         Timer1.start();
@@ -172,55 +171,40 @@ void frmMain::Form_Load()
 
 void frmMain::ShowStatus(const QString &text)
 {
-    StatusText = text;
-    StatusShown = true;
+    status_.StatusText = text;
+    status_.StatusShown = true;
     SetPanelText(1, text);
     sbStatusBar->repaint();
-    StatusToggleTime = int32_t(RoundHalfEven(AppClock().SecondsOfDay()));
+    status_.StatusToggleTime = int32_t(RoundHalfEven(AppClock().SecondsOfDay()));
 }
 
 void frmMain::Blink()
 {
     const double now = AppClock().SecondsOfDay();
-    if (now <= StatusToggleTime + 1)
+    if (now <= status_.StatusToggleTime + 1)
         return;
-    if (StatusShown) {
+    if (status_.StatusShown) {
         SetPanelText(1, QString());
-        StatusShown = false;
+        status_.StatusShown = false;
     } else {
-        SetPanelText(1, StatusText);
-        StatusShown = true;
+        SetPanelText(1, status_.StatusText);
+        status_.StatusShown = true;
     }
-    StatusToggleTime = int32_t(RoundHalfEven(now));
+    status_.StatusToggleTime = int32_t(RoundHalfEven(now));
 }
 
 // --- state machine --------------------------------------------------------
 
-void frmMain::SetState(int16_t state)
+void frmMain::SetState(SessionStep state)
 {
-    StateEntered = true;
-    SessionState = state;
-}
-
-void frmMain::RunStep()
-{
-    switch (SessionState) {
-    case 1: Session.ConnectState(); break;
-    case 2: Session.OpenDeviceState(); break;
-    case 3: Session.WaitCardInsertedState(); break;
-    case 4: Session.ReadCardState(); break;
-    case 5: Session.ProcessCardState(); break;
-    case 6: Session.WaitCardRemovedState(); break;
-    case 7: Session.WaitCardUnseatedState(); break;
-    default: break;
-    }
+    session_.SetState(state);
 }
 
 void frmMain::Timer1_Timer()
 {
     Timer1.stop();
     Blink();
-    RunStep();
+    session_.RunStep();
     if (ExitRequested) {
         close();
         return;
@@ -231,23 +215,24 @@ void frmMain::Timer1_Timer()
 
 void frmMain::Timer2_Timer()
 {
-    Mag.PollNotifications();
+    if (session_.Flags().DeviceOpen)
+        mag_.PollNotifications();
 }
 
 // --- buttons --------------------------------------------------------------
 
 void frmMain::btnEject_Click()
 {
-    Session.RemoveCard();
+    session_.RemoveCard();
 }
 
-void frmMain::SlotButton_Click(uint8_t slot)
+void frmMain::ShowSlot(uint8_t slot)
 {
     // A SAM has no magnetic stripe: its buttons blank that area too.
     if (slot != 0)
-        Mag.ClearMagData();
-    SC.ClearSCData();
-    SC.ProcessSC(slot);
+        mag_.ClearMagData();
+    sc_.ClearSCData();
+    sc_.ProcessSC(slot);
 }
 
 void frmMain::btnExit_Click()
@@ -279,15 +264,10 @@ void frmMain::btnSetup_Click()
     const QString before = DeviceName;
     if (!ShowSetupDialog())
         return; // a Setup dialog is already up
-    if (DeviceName != before) {
-        if (DeviceOpen) {
-            DeviceOpen = false;
-            Kvo().KvoClose(DeviceHandle);
-        }
-        DeviceFound = true; // the new name is tried without enumerating again
-    }
+    if (DeviceName != before)
+        session_.DeviceNameChanged();
     SaveSettings();
-    SetState(1);
+    SetState(SessionStep::ConnectState);
     if (ExitRequested)
         close();
 }
@@ -321,22 +301,7 @@ void frmMain::Form_Unload()
             (*it)->close();
 
     SaveSettings();
-    if (DeviceOpen) {
-        DeviceRequest.Component = 129; // indicator in its exit colour
-        DeviceRequest.PropertyId = 0;
-        DeviceRequest.PropertyType = 1;
-        DeviceRequest.InData = Int32Bytes(LEDAtExitState);
-        DeviceRequest.InLength = 4;
-        LastResult = Kvo().KvoSet(DeviceHandle, DeviceRequest);
-        if (!ManualReader) {
-            DeviceRequest.Component = 130; // transport property 3 off
-            DeviceRequest.PropertyId = 3;
-            DeviceRequest.PropertyType = 3;
-            DeviceRequest.InData = QByteArray(1, '\0');
-            DeviceRequest.InLength = 1;
-            LastResult = Kvo().KvoSet(DeviceHandle, DeviceRequest);
-        }
-        LastResult = Kvo().KvoClose(DeviceHandle);
-        DeviceOpen = false;
-    }
+    session_.Shutdown();
 }
+
+} // namespace pelmora

@@ -1,10 +1,11 @@
 #pragma once
-// The main window: control inventory, status line, the two timers, the frame
-// of the card-session state machine, the command buttons, start-up and
-// shut-down. The session states and the two display subsystems live in
-// their own classes and work on this window's controls and variables.
+// The main window: control inventory, status line, the two timers, the
+// command buttons, start-up and shut-down. It hosts the card session and
+// the two display subsystems, each of which sees only the SessionHost side
+// of it and the controls it fills.
 
 #include "app/maincontrols.h"
+#include "host/sessionhost.h"
 #include "layout/proportional.h"
 #include "magstripe/magstripe.h"
 #include "session/cardsession.h"
@@ -17,7 +18,16 @@
 #include <cstdint>
 #include <memory>
 
-class frmMain : public QMainWindow {
+namespace pelmora {
+
+// The status line's own variables.
+struct StatusLine {
+    QString StatusText;        // the message panel 1 blinks with
+    bool StatusShown = false;  // panel 1 shows it now
+    int32_t StatusToggleTime = 0; // rounded seconds of the day of the last change
+};
+
+class frmMain : public QMainWindow, public SessionHost {
     Q_OBJECT
 public:
     struct Options {
@@ -33,13 +43,21 @@ public:
     // before the window is first shown.
     void Form_Load();
 
-    // --- status line ---
-    void ShowStatus(const QString &text);
-    void SetPanelText(int panel, const QString &text); // panels 1..4
+    // --- SessionHost ---
+    void ShowStatus(const QString &text) override;
+    void SetPanelText(int panel, const QString &text) override; // panels 1..4
+    void RepaintStatusBar() override;
+    void SetState(SessionStep state) override;
+    void DoEvents() override;
+    // Shows the Setup dialog modally; false when one is already up (the
+    // Setup button's dialog), in which case nothing is shown.
+    bool ShowSetupDialog() override;
+    void RepaintWindow() override;
+    QWidget *DialogOwner() override;
+
     QString PanelText(int panel) const;
 
-    // --- state machine frame ---
-    void SetState(int16_t state);
+    // --- timers ---
     void Timer1_Timer();
     void Timer2_Timer();
 
@@ -48,40 +66,20 @@ public:
     void btnExit_Click();
     void btnAbout_Click();
     void btnSetup_Click();
-    // "Smart Card" (slot 0) and "SAM 1".."SAM 7".
-    void SlotButton_Click(uint8_t slot);
-
-    // Shows the Setup dialog modally; false when one is already up (the
-    // Setup button's dialog), in which case nothing is shown.
-    bool ShowSetupDialog();
-    bool SetupDialogUp() const { return setupDialogUp_; }
+    // "Smart Card" (slot 0) and "SAM 1".."SAM 7": that slot, shown afresh.
+    void ShowSlot(uint8_t slot);
 
     // Resize handler: proportional scaling of every control, then the
     // window's own rules for the banner, the photo and the cardholder panel.
     void Form_Resize();
     ProportionalLayout &Layout() { return *layout_; }
 
-    // Lets pending window events run once.
-    void DoEvents();
-
-    MainControls c;
-    QTimer Timer1;
-    QTimer Timer2;
-    QStatusBar *sbStatusBar = nullptr;
-
-    // Window-level variables.
-    QString StatusText;
-    bool StatusShown = false;
-    int32_t StatusToggleTime = 0;
-    bool DeviceFound = false;
-    bool DeviceOpen = false;
-    QString ConnectMessage;
-    bool ReadPending = false;
-    bool StateEntered = false;
-
-    CardSession Session;
-    MagStripe Mag;
-    SmartCard SC;
+    // What the window holds, for the tests and the resize handler.
+    const MainControls &Controls() const { return c; }
+    const StatusLine &Status() const { return status_; }
+    CardSession &Session() { return session_; }
+    MagStripe &Mag() { return mag_; }
+    SmartCard &SC() { return sc_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,10 +90,18 @@ private:
     void BuildStatusBar();
     void ConnectButtons();
     void Blink();
-    void RunStep();
     void RefreshClockPanels();
 
     Options options_;
+    QWidget *client_;
+    MainControls c;
+    QTimer Timer1;
+    QTimer Timer2;
+    QStatusBar *sbStatusBar = nullptr;
+    StatusLine status_;
+    MagStripe mag_;
+    SmartCard sc_;
+    CardSession session_;
     QLabel *panels_[4] = {};
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
@@ -105,3 +111,5 @@ private:
 
 // The caption the window shows after start-up.
 QString MainCaption();
+
+} // namespace pelmora

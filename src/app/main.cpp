@@ -2,6 +2,8 @@
 // maximised; the program ends when the window has closed.
 
 #include "app/frmmain.h"
+#include "base/version.h"
+#include "device/kvo.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -80,9 +82,11 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
-    QApplication::setApplicationVersion(QStringLiteral("2.7.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(pelmora::kVersionString));
 
-    frmMain form;
+    // The device library runs on the program's clock from its first call.
+    pelmora::HandClockToLibrary();
+    pelmora::frmMain form;
     form.Form_Load();
     // Without a window manager "maximised" means nothing: start at the
     // screen's size, which a window manager then turns into maximised.

@@ -2,6 +2,8 @@
 
 #include "layout/formbuilder.h"
 
+namespace pelmora {
+
 void MainControls::Bind(const QWidget *form)
 {
     Frame1 = Control<QGroupBox>(form, "Frame1");
@@ -99,3 +101,39 @@ void MainControls::Bind(const QWidget *form)
     Picture1 = Control<QLabel>(form, "Picture1");
     PictureProgress = Control<QProgressBar>(form, "PictureProgress");
 }
+
+SessionWidgets MainControls::SessionButtons() const
+{
+    return {.btnEncode = btnEncode, .btnEject = btnEject};
+}
+
+MagWidgets MainControls::MagArea() const
+{
+    return {
+        .Label3 = Label3, .Label23 = Label23,
+        .lblTrack1_L1 = lblTrack1_L1, .lblTrack1_L2 = lblTrack1_L2,
+        .lblTrack2_L1 = lblTrack2_L1, .lblTrack2_L2 = lblTrack2_L2,
+        .lblTrack3_L1 = lblTrack3_L1, .lblTrack3_L2 = lblTrack3_L2,
+        .btnEncode = btnEncode,
+    };
+}
+
+SmartCardWidgets MainControls::SmartCardArea() const
+{
+    return {
+        .Label13 = Label13, .Label18 = Label18, .Label14 = Label14, .Label21 = Label21,
+        .Label19 = Label19, .Label15 = Label15, .Label20 = Label20,
+        .Label34 = Label34, .Label35 = Label35, .Label36 = Label36, .Label37 = Label37,
+        .Label38 = Label38, .Label39 = Label39, .Label45 = Label45, .Label46 = Label46,
+        .Label47 = Label47, .Label48 = Label48, .Label49 = Label49, .Label51 = Label51,
+        .Label53 = Label53, .Label55 = Label55, .Label57 = Label57, .Label59 = Label59,
+        .Label68 = Label68, .Label69 = Label69, .Label70 = Label70, .Label71 = Label71,
+        .Label72 = Label72, .Label73 = Label73, .Label74 = Label74,
+        .Label75 = Label75,
+        .Picture1 = Picture1, .Label25 = Label25, .Label26 = Label26, .Label27 = Label27,
+        .Label5 = Label5, .PictureAmount = PictureAmount,
+        .PictureProgress = PictureProgress,
+    };
+}
+
+} // namespace pelmora

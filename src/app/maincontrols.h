@@ -2,10 +2,16 @@
 // Typed access to every control of the main window, bound by name once
 // after the inventory has been built.
 
+#include "magstripe/magstripe.h"
+#include "session/cardsession.h"
+#include "smartcard/smartcard.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+namespace pelmora {
 
 struct MainControls {
     // frames
@@ -35,4 +41,11 @@ struct MainControls {
 
     // Binds every pointer to the control of that name below `form`.
     void Bind(const QWidget *form);
+
+    // The controls each part of the window fills.
+    SessionWidgets SessionButtons() const;
+    MagWidgets MagArea() const;
+    SmartCardWidgets SmartCardArea() const;
 };
+
+} // namespace pelmora

@@ -5,8 +5,12 @@
 
 #include <vector>
 
+namespace pelmora {
+
 // Design size of the main window's client area, in form units.
 constexpr int kMainDesignWidth = 11880;
 constexpr int kMainDesignHeight = 8580;
 
-const std::vector<ControlSpec> &MainFormControls();
+const std::vector<ControlRow> &MainFormControls();
+
+} // namespace pelmora

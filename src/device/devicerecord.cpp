@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+namespace pelmora {
+
+DeviceRecord DeviceRequest;
+int32_t DeviceHandle = 0;
+int32_t LastResult = 0;
+
+void ResetDeviceGlobals()
+{
+    DeviceRequest = DeviceRecord{};
+    DeviceHandle = 0;
+    LastResult = 0;
+}
+
 QByteArray DeviceRecord::reply() const
 {
     const qsizetype n = std::clamp<qsizetype>(OutLength, 0, OutData.size());
@@ -29,3 +42,5 @@ QByteArray Int32Bytes(int32_t value)
         b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return b;
 }
+
+} // namespace pelmora

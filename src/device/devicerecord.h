@@ -1,10 +1,13 @@
 #pragma once
 // The program's side of the request record that every device operation
-// takes. One global instance (DeviceRequest) serves all callers; each caller
-// sets the fields its operation reads immediately before the call.
+// takes, and the globals of device access. One instance (DeviceRequest)
+// serves all callers; the helpers of requests.h set the fields each
+// operation reads immediately before its call.
 
 #include <QByteArray>
 #include <cstdint>
+
+namespace pelmora {
 
 struct DeviceRecord {
     int32_t Control = 0;
@@ -33,5 +36,15 @@ struct DeviceRecord {
     bool operator==(const DeviceRecord &) const = default;
 };
 
+extern DeviceRecord DeviceRequest; // the one request record of every call
+extern int32_t DeviceHandle;       // the open device
+extern int32_t LastResult;         // most calls' result code
+
+// Puts the record, the handle and the last result back to their value
+// before the program loads.
+void ResetDeviceGlobals();
+
 // 32-bit integers travel least significant byte first.
 QByteArray Int32Bytes(int32_t value);
+
+} // namespace pelmora

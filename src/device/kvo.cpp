@@ -1,9 +1,11 @@
 #include "device/kvo.h"
 
-#include "kvo/kvoapi.h"
+#include "base/clock.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace pelmora {
 
 namespace {
 
@@ -60,6 +62,9 @@ int32_t Marshal(DeviceRecord &r, Op op)
     return result;
 }
 
+int64_t LibraryNow(void *) { return AppClock().NowMs(); }
+void LibrarySleep(void *, int32_t ms) { AppClock().SleepMs(ms); }
+
 } // namespace
 
 KvoLibrary &Kvo()
@@ -72,39 +77,51 @@ void SetKvo(KvoLibrary *library)
     g_current = library ? library : &g_linked;
 }
 
+KvoFunctions LinkedKvoFunctions()
+{
+    return {&::KvoEnum, &::KvoOpen, &::KvoClose, &::KvoGet, &::KvoSet, &::KvoCall, &::KvoWait};
+}
+
+void HandClockToLibrary()
+{
+    ::KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
+}
+
 int32_t LinkedKvoLibrary::KvoEnum(DeviceRecord &request)
 {
-    return Marshal(request, [](KvoRequest *c) { return ::KvoEnum(c); });
+    return Marshal(request, [this](KvoRequest *c) { return c_.Enum(c); });
 }
 
 int32_t LinkedKvoLibrary::KvoOpen(const QByteArray &name, int32_t &handle)
 {
     // The name goes as a NUL-terminated string: anything after an embedded
     // zero byte cannot be part of it.
-    return ::KvoOpen(name.constData(), &handle);
+    return c_.Open(name.constData(), &handle);
 }
 
 int32_t LinkedKvoLibrary::KvoClose(int32_t handle)
 {
-    return ::KvoClose(handle);
+    return c_.Close(handle);
 }
 
 int32_t LinkedKvoLibrary::KvoGet(int32_t handle, DeviceRecord &request)
 {
-    return Marshal(request, [handle](KvoRequest *c) { return ::KvoGet(handle, c); });
+    return Marshal(request, [this, handle](KvoRequest *c) { return c_.Get(handle, c); });
 }
 
 int32_t LinkedKvoLibrary::KvoSet(int32_t handle, DeviceRecord &request)
 {
-    return Marshal(request, [handle](KvoRequest *c) { return ::KvoSet(handle, c); });
+    return Marshal(request, [this, handle](KvoRequest *c) { return c_.Set(handle, c); });
 }
 
 int32_t LinkedKvoLibrary::KvoCall(int32_t handle, DeviceRecord &request)
 {
-    return Marshal(request, [handle](KvoRequest *c) { return ::KvoCall(handle, c); });
+    return Marshal(request, [this, handle](KvoRequest *c) { return c_.Call(handle, c); });
 }
 
 int32_t LinkedKvoLibrary::KvoWait(int32_t handle, DeviceRecord &request)
 {
-    return Marshal(request, [handle](KvoRequest *c) { return ::KvoWait(handle, c); });
+    return Marshal(request, [this, handle](KvoRequest *c) { return c_.Wait(handle, c); });
 }
+
+} // namespace pelmora

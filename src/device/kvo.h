@@ -6,8 +6,11 @@
 // which tests replace with a scripted device.
 
 #include "device/devicerecord.h"
+#include "kvo/kvoapi.h"
 
 #include <cstdint>
+
+namespace pelmora {
 
 class KvoLibrary {
 public:
@@ -27,11 +30,27 @@ KvoLibrary &Kvo();
 // caller keeps ownership and must restore before destroying it.
 void SetKvo(KvoLibrary *library);
 
-// Forwards to the linked C library, copying the record in and out so that
-// the library never sees more than InLength bytes nor writes past
-// OutCapacity.
+// The seven operations of a C library with the device library's interface.
+struct KvoFunctions {
+    int32_t (*Enum)(KvoRequest *request);
+    int32_t (*Open)(const char *name, int32_t *handle);
+    int32_t (*Close)(int32_t handle);
+    int32_t (*Get)(int32_t handle, KvoRequest *request);
+    int32_t (*Set)(int32_t handle, KvoRequest *request);
+    int32_t (*Call)(int32_t handle, KvoRequest *request);
+    int32_t (*Wait)(int32_t handle, KvoRequest *request);
+};
+
+// The operations of the library the program is linked with.
+KvoFunctions LinkedKvoFunctions();
+
+// Forwards to a C library, copying the record in and out so that the
+// library never sees more than InLength bytes nor writes past OutCapacity,
+// and the record never takes more than OutCapacity bytes back.
 class LinkedKvoLibrary final : public KvoLibrary {
 public:
+    explicit LinkedKvoLibrary(const KvoFunctions &functions = LinkedKvoFunctions()) : c_(functions) {}
+
     int32_t KvoEnum(DeviceRecord &request) override;
     int32_t KvoOpen(const QByteArray &name, int32_t &handle) override;
     int32_t KvoClose(int32_t handle) override;
@@ -39,4 +58,14 @@ public:
     int32_t KvoSet(int32_t handle, DeviceRecord &request) override;
     int32_t KvoCall(int32_t handle, DeviceRecord &request) override;
     int32_t KvoWait(int32_t handle, DeviceRecord &request) override;
+
+private:
+    KvoFunctions c_;
 };
+
+// Hands the linked library the program's clock (AppClock, whichever clock
+// is installed when the library asks), so that the readers' timing and the
+// program's time-outs follow one clock. Called once at start-up.
+void HandClockToLibrary();
+
+} // namespace pelmora

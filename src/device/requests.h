@@ -1,12 +1,54 @@
 #pragma once
-// Requests on the shared record. Each sets exactly the fields its operation
-// reads, immediately before the call (other fields keep what earlier calls
-// left), and returns the library's result code; the caller decides whether
-// it goes into LastResult.
+// Requests on the shared record. Each helper sets exactly the fields its
+// operation reads, immediately before the call (other fields keep what
+// earlier calls left), stores the result in LastResult unless told not to,
+// and returns what came back, so that no caller reads the record after the
+// fact.
 
 #include <QByteArray>
 #include <cstdint>
 
-int32_t GetProperty(int32_t component, int32_t property, int32_t type);
-int32_t SetProperty(int32_t component, int32_t property, int32_t type, const QByteArray &data);
-int32_t CallFunction(int32_t component, int32_t function, const QByteArray &data = QByteArray());
+namespace pelmora {
+
+// Whether LastResult takes an operation's result. Most calls store it; a
+// few are tested on the spot and must leave the stored result alone.
+enum class Keep { Result, Nothing };
+
+// What one operation gave back.
+struct DeviceReply {
+    int32_t result = 0;    // the library's result code, 0 for success
+    int32_t component = 0; // after a wait: the unit reporting
+    int32_t function = 0;  // after a wait: the function completed
+    int32_t status = 0;    // 0 / 2 done, 128 pending, else failed
+    QByteArray data;       // the first OutLength bytes, bounded by what arrived
+    QByteArray text;       // a text reply without its terminating zero
+
+    bool ok() const { return result == 0; }
+    // Byte at `offset` of the data, or -1 when the data do not reach it.
+    int byte(int offset) const;
+};
+
+// The record as the program starts with it: no reply, a 4096-byte reply
+// buffer, poll mode, no aux text, enumeration from the start, LastResult 0.
+void PrepareRecord();
+
+// The next device instance name (text). `restart` starts the list again.
+DeviceReply Enum(bool restart, Keep keep = Keep::Result);
+// Opens the named instance into DeviceHandle.
+DeviceReply Open(const QByteArray &name, Keep keep = Keep::Result);
+// Closes DeviceHandle.
+DeviceReply Close(Keep keep = Keep::Result);
+
+DeviceReply Get(int32_t component, int32_t property, int32_t type, Keep keep = Keep::Result);
+DeviceReply Set(int32_t component, int32_t property, int32_t type, const QByteArray &data,
+                Keep keep = Keep::Result);
+// Sends `length` bytes of `data` (a shorter `data` goes out padded with zero bytes).
+DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, int32_t length,
+                 Keep keep = Keep::Result);
+DeviceReply Call(int32_t component, int32_t function, const QByteArray &data = QByteArray(),
+                 Keep keep = Keep::Result);
+// Waits in mode `control` (0 poll, 1 completion) for up to `timeout` ms.
+// A completion wait puts the record back in poll mode afterwards.
+DeviceReply Wait(int32_t control, int32_t timeout, Keep keep = Keep::Result);
+
+} // namespace pelmora

@@ -1,13 +1,15 @@
 #include "dialogs/frmabout.h"
 
-#include "app/artwork.h"
-#include "app/globals.h"
-#include "app/numeric.h"
+#include "base/globals.h"
+#include "base/numeric.h"
+#include "layout/artwork.h"
 #include "layout/formbuilder.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <vector>
+
+namespace pelmora {
 
 namespace {
 
@@ -18,44 +20,28 @@ constexpr int kAboutHeight = 4230;
 const QColor kBlack(0, 0, 0);
 const QColor kLightGrey(192, 192, 192);
 
-// Columns: name, kind, containing frame, caption, left, top, width, height
-// (form units); the look of a few rows is set after them. A line runs from
-// left,top over its width; its height is its width in pixels.
-const std::vector<ControlSpec> &AboutControls()
+// A line runs from left,top over its width; its height is its width in pixels.
+const std::vector<ControlRow> &AboutControls()
 {
     using K = ControlKind;
-    static const std::vector<ControlSpec> controls = [] {
-        std::vector<ControlSpec> v = {
-            Row("picIcon", K::Picture, "", "", 240, 150, 540, 540),
-            Row("lblTitle", K::Label, "", "Tolvane Picture Demonstration Program", 1080, 240, 4365, 360),
-            Row("lblVersion", K::Label, "", "Version", 885, 840, 3285, 255),
-            Row("Label3", K::Label, "", "Software part number : 48815290", 885, 1140, 3255, 255),
-            Row("Label6", K::Label, "", "See www.tolvane.example for updates.", 885, 1440, 3255, 255),
-            Row("lblDescription", K::Label, "",
-                "This program exercises the Tolvane Readers using the Tobrin Communications Protocol.",
-                885, 1920, 3885, 465),
-            Row("Line2", K::Line, "", "", 540, 2520, 5085 - 540, 2),
-            Row("Frame1", K::Frame, "", "Attached Device Information", 540, 2640, 4575, 855),
-            Row("Label1", K::Label, "Frame1", "Model:", 120, 240, 1215, 255),
-            Row("Label2", K::Label, "Frame1", "Software ID:", 120, 480, 1215, 255),
-            Row("lblModel", K::Label, "Frame1", "", 1560, 240, 2895, 255),
-            Row("lblSoftwareID", K::Label, "Frame1", "", 1560, 480, 2895, 255),
-            Row("cmdOK", K::Button, "", "OK", 2100, 3720, 1260, 345),
-        };
-        for (ControlSpec &s : v) {
-            if (s.name == QLatin1String("picIcon")) {
-                s.bg = kLightGrey;
-            } else if (s.name == QLatin1String("lblTitle")) {
-                s.fg = kBlack;
-                s.pointSize = 9.75;
-                s.bold = 1;
-            } else if (s.name == QLatin1String("lblDescription")) {
-                s.fg = kBlack;
-                s.wordWrap = true;
-            }
-        }
-        return v;
-    }();
+    static const std::vector<ControlRow> controls = {
+        {.name = "picIcon", .kind = K::Picture, .rect = {240, 150, 540, 540}, .bg = kLightGrey},
+        {.name = "lblTitle", .kind = K::Label, .caption = "Tolvane Picture Demonstration Program", .rect = {1080, 240, 4365, 360},
+         .fg = kBlack, .pointSize = 9.75, .bold = 1},
+        {.name = "lblVersion", .kind = K::Label, .caption = "Version", .rect = {885, 840, 3285, 255}},
+        {.name = "Label3", .kind = K::Label, .caption = "Software part number : 48815290", .rect = {885, 1140, 3255, 255}},
+        {.name = "Label6", .kind = K::Label, .caption = "See www.tolvane.example for updates.", .rect = {885, 1440, 3255, 255}},
+        {.name = "lblDescription", .kind = K::Label,
+         .caption = "This program exercises the Tolvane Readers using the Tobrin Communications Protocol.",
+         .rect = {885, 1920, 3885, 465}, .fg = kBlack, .wordWrap = true},
+        {.name = "Line2", .kind = K::Line, .rect = {540, 2520, 5085 - 540, 2}},
+        {.name = "Frame1", .kind = K::Frame, .caption = "Attached Device Information", .rect = {540, 2640, 4575, 855}},
+        {.name = "Label1", .kind = K::Label, .parent = "Frame1", .caption = "Model:", .rect = {120, 240, 1215, 255}},
+        {.name = "Label2", .kind = K::Label, .parent = "Frame1", .caption = "Software ID:", .rect = {120, 480, 1215, 255}},
+        {.name = "lblModel", .kind = K::Label, .parent = "Frame1", .rect = {1560, 240, 2895, 255}},
+        {.name = "lblSoftwareID", .kind = K::Label, .parent = "Frame1", .rect = {1560, 480, 2895, 255}},
+        {.name = "cmdOK", .kind = K::Button, .caption = "OK", .rect = {2100, 3720, 1260, 345}},
+    };
     return controls;
 }
 
@@ -91,7 +77,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
 void frmAbout::Form_Load()
 {
     Control<QLabel>(this, "lblVersion")
-        ->setText(QStringLiteral("Version ") + VersionText(kVersionMajor, kVersionMinor, kVersionRevision));
+        ->setText(QStringLiteral("Version ") + ProgramVersionText());
     Control<QLabel>(this, "lblModel")->setText(DeviceModel);
     Control<QLabel>(this, "lblSoftwareID")->setText(DeviceSoftwareId);
 }
@@ -100,3 +86,5 @@ void frmAbout::cmdOK_Click()
 {
     accept();
 }
+
+} // namespace pelmora

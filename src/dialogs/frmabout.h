@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+namespace pelmora {
+
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ private:
     // is built, so later changes of the device globals are not followed.
     void Form_Load();
 };
+
+} // namespace pelmora

@@ -1,8 +1,8 @@
 #include "dialogs/frmsetup.h"
 
-#include "app/artwork.h"
-#include "app/globals.h"
-#include "device/kvo.h"
+#include "base/globals.h"
+#include "device/requests.h"
+#include "layout/artwork.h"
 #include "layout/formbuilder.h"
 #include "settings/settings.h"
 
@@ -14,44 +14,45 @@
 #include <algorithm>
 #include <vector>
 
+namespace pelmora {
+
 namespace {
 
 // Client area of the dialog, in form units.
 constexpr int kSetupWidth = 7605;
 constexpr int kSetupHeight = 4905;
 
-// Columns: name, kind, containing frame, caption, left, top, width, height
-// (form units). Frames come before what they hold.
-const std::vector<ControlSpec> &SetupControls()
+// Frames come before what they hold.
+const std::vector<ControlRow> &SetupControls()
 {
     using K = ControlKind;
-    static const std::vector<ControlSpec> controls = {
-        Row("Frame4", K::Frame, "", "Communications", 120, 120, 2655, 2175),
-        Row("CheckContRetry", K::CheckBox, "Frame4", "Continuous Retry", 240, 360, 1695, 195),
-        Row("Label6", K::Label, "Frame4", "Device Names", 240, 720, 1695, 255),
-        Row("LstDeviceNames", K::ListBox, "Frame4", "", 240, 960, 2175, 1035),
-        Row("CheckPowerFailDetectEnable", K::CheckBox, "", "Power Fail Detect Enable", 3000, 240, 2175, 255),
-        Row("Frame3", K::Frame, "", "Encoding", 2880, 720, 2175, 1575),
-        Row("Label3", K::Label, "Frame3", "Coercivity", 240, 360, 735, 255),
-        Row("ComboCoercivity", K::ComboList, "Frame3", "", 240, 600, 1770, 315),
-        Row("LEDAtExit", K::Frame, "", "LED At Exit", 5160, 720, 2295, 1575),
-        Row("LEDAtExitOff", K::Option, "LEDAtExit", "Off", 240, 360, 1215, 255),
-        Row("LEDAtExitRed", K::Option, "LEDAtExit", "Red", 240, 720, 1215, 255),
-        Row("LEDAtExitGrn", K::Option, "LEDAtExit", "Green", 240, 1080, 1215, 255),
-        Row("Frame1", K::Frame, "", "Transport", 120, 2520, 3855, 1575),
-        Row("Label4", K::Label, "Frame1", "Manual", 240, 240, 615, 255),
-        Row("Label1", K::Label, "Frame1", "Read Direction", 360, 480, 1335, 255),
-        Row("ComboManualReadDir", K::ComboList, "Frame1", "", 360, 720, 1770, 315),
-        Row("CheckLatchEnable", K::CheckBox, "Frame1", "Latch Enable", 360, 1200, 1695, 195),
-        Row("Label5", K::Label, "Frame1", "Motorized", 2400, 240, 735, 255),
-        Row("CheckEjectEnable", K::CheckBox, "Frame1", "Eject Enable", 2520, 480, 1215, 255),
-        Row("Frame2", K::Frame, "", "SmartCard", 4080, 2520, 3375, 1575),
-        Row("CheckSmartCardEnable", K::CheckBox, "Frame2", "Enabled", 240, 360, 975, 255),
-        Row("CheckPersonalEnabled", K::CheckBox, "Frame2", "Read Personal Data", 600, 660, 1935, 255),
-        Row("CheckPhotoEnabled", K::CheckBox, "Frame2", "Read Photo", 600, 960, 1335, 255),
-        Row("btnOK", K::Button, "", "OK", 1455, 4320, 975, 375),
-        Row("btnCancel", K::Button, "", "Cancel", 3315, 4320, 975, 375),
-        Row("btnExit", K::Button, "", "Exit", 5175, 4320, 975, 375),
+    static const std::vector<ControlRow> controls = {
+        {.name = "Frame4", .kind = K::Frame, .caption = "Communications", .rect = {120, 120, 2655, 2175}},
+        {.name = "CheckContRetry", .kind = K::CheckBox, .parent = "Frame4", .caption = "Continuous Retry", .rect = {240, 360, 1695, 195}},
+        {.name = "Label6", .kind = K::Label, .parent = "Frame4", .caption = "Device Names", .rect = {240, 720, 1695, 255}},
+        {.name = "LstDeviceNames", .kind = K::ListBox, .parent = "Frame4", .rect = {240, 960, 2175, 1035}},
+        {.name = "CheckPowerFailDetectEnable", .kind = K::CheckBox, .caption = "Power Fail Detect Enable", .rect = {3000, 240, 2175, 255}},
+        {.name = "Frame3", .kind = K::Frame, .caption = "Encoding", .rect = {2880, 720, 2175, 1575}},
+        {.name = "Label3", .kind = K::Label, .parent = "Frame3", .caption = "Coercivity", .rect = {240, 360, 735, 255}},
+        {.name = "ComboCoercivity", .kind = K::ComboList, .parent = "Frame3", .rect = {240, 600, 1770, 315}},
+        {.name = "LEDAtExit", .kind = K::Frame, .caption = "LED At Exit", .rect = {5160, 720, 2295, 1575}},
+        {.name = "LEDAtExitOff", .kind = K::Option, .parent = "LEDAtExit", .caption = "Off", .rect = {240, 360, 1215, 255}},
+        {.name = "LEDAtExitRed", .kind = K::Option, .parent = "LEDAtExit", .caption = "Red", .rect = {240, 720, 1215, 255}},
+        {.name = "LEDAtExitGrn", .kind = K::Option, .parent = "LEDAtExit", .caption = "Green", .rect = {240, 1080, 1215, 255}},
+        {.name = "Frame1", .kind = K::Frame, .caption = "Transport", .rect = {120, 2520, 3855, 1575}},
+        {.name = "Label4", .kind = K::Label, .parent = "Frame1", .caption = "Manual", .rect = {240, 240, 615, 255}},
+        {.name = "Label1", .kind = K::Label, .parent = "Frame1", .caption = "Read Direction", .rect = {360, 480, 1335, 255}},
+        {.name = "ComboManualReadDir", .kind = K::ComboList, .parent = "Frame1", .rect = {360, 720, 1770, 315}},
+        {.name = "CheckLatchEnable", .kind = K::CheckBox, .parent = "Frame1", .caption = "Latch Enable", .rect = {360, 1200, 1695, 195}},
+        {.name = "Label5", .kind = K::Label, .parent = "Frame1", .caption = "Motorized", .rect = {2400, 240, 735, 255}},
+        {.name = "CheckEjectEnable", .kind = K::CheckBox, .parent = "Frame1", .caption = "Eject Enable", .rect = {2520, 480, 1215, 255}},
+        {.name = "Frame2", .kind = K::Frame, .caption = "SmartCard", .rect = {4080, 2520, 3375, 1575}},
+        {.name = "CheckSmartCardEnable", .kind = K::CheckBox, .parent = "Frame2", .caption = "Enabled", .rect = {240, 360, 975, 255}},
+        {.name = "CheckPersonalEnabled", .kind = K::CheckBox, .parent = "Frame2", .caption = "Read Personal Data", .rect = {600, 660, 1935, 255}},
+        {.name = "CheckPhotoEnabled", .kind = K::CheckBox, .parent = "Frame2", .caption = "Read Photo", .rect = {600, 960, 1335, 255}},
+        {.name = "btnOK", .kind = K::Button, .caption = "OK", .rect = {1455, 4320, 975, 375}},
+        {.name = "btnCancel", .kind = K::Button, .caption = "Cancel", .rect = {3315, 4320, 975, 375}},
+        {.name = "btnExit", .kind = K::Button, .caption = "Exit", .rect = {5175, 4320, 975, 375}},
     };
     return controls;
 }
@@ -59,7 +60,6 @@ const std::vector<ControlSpec> &SetupControls()
 // A drop-down list whose selected index is an 8-bit setting.
 struct ListSetting {
     const char *control;
-    const char *key;
     uint8_t *value;
     QStringList entries; // in index order
 };
@@ -67,7 +67,6 @@ struct ListSetting {
 // A check box whose state is an 8-bit flag.
 struct FlagSetting {
     const char *control;
-    const char *key;
     uint8_t *value;
 };
 
@@ -81,22 +80,22 @@ struct LedOption {
 const std::vector<ListSetting> &ListSettings()
 {
     static const std::vector<ListSetting> lists = {
-        {"ComboManualReadDir", "MSRReadDirManual", &MSRReadDirManual,
+        {"ComboManualReadDir", &MSRReadDirManual,
          {QStringLiteral("Forward"), QStringLiteral("Reverse"), QStringLiteral("Both")}},
-        {"ComboCoercivity", "ENCCoercivity", &ENCCoercivity,
+        {"ComboCoercivity", &ENCCoercivity,
          {QStringLiteral("Low"), QStringLiteral("High"), QStringLiteral("Auto")}},
     };
     return lists;
 }
 
 const FlagSetting kFlagSettings[] = {
-    {"CheckSmartCardEnable", "SmartCardEnable", &SmartCardEnable},
-    {"CheckPersonalEnabled", "PersonalEnabled", &PersonalEnabled},
-    {"CheckPhotoEnabled", "PhotoEnabled", &PhotoEnabled},
-    {"CheckContRetry", "ContRetry", &ContRetry},
-    {"CheckLatchEnable", "LatchEnable", &LatchEnable},
-    {"CheckEjectEnable", "EjectEnable", &EjectEnable},
-    {"CheckPowerFailDetectEnable", "PowerFailDetectEnable", &PowerFailDetectEnable},
+    {"CheckSmartCardEnable", &SmartCardEnable},
+    {"CheckPersonalEnabled", &PersonalEnabled},
+    {"CheckPhotoEnabled", &PhotoEnabled},
+    {"CheckContRetry", &ContRetry},
+    {"CheckLatchEnable", &LatchEnable},
+    {"CheckEjectEnable", &EjectEnable},
+    {"CheckPowerFailDetectEnable", &PowerFailDetectEnable},
 };
 
 // Tested in this order both when showing and when reading the group.
@@ -134,14 +133,7 @@ int FlagValue(Qt::CheckState state)
 
 } // namespace
 
-struct frmSetup::Impl {
-    QListWidget *LstDeviceNames = nullptr;
-    // Check boxes whose flag had no box state (3 or more) and which the user
-    // has not touched since.
-    std::vector<const QCheckBox *> keptFlags;
-};
-
-frmSetup::frmSetup(QWidget *owner) : QDialog(owner), d(new Impl)
+frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -156,7 +148,7 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner), d(new Impl)
     // closes it the way the close box does, and both leave everything as it
     // was, exactly like Cancel.
 
-    d->LstDeviceNames = Control<QListWidget>(this, "LstDeviceNames");
+    LstDeviceNames = Control<QListWidget>(this, "LstDeviceNames");
     for (const ListSetting &s : ListSettings())
         Control<QComboBox>(this, s.control)->addItems(s.entries);
 
@@ -166,11 +158,6 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner), d(new Impl)
     connect(Control<QPushButton>(this, "btnExit"), &QPushButton::clicked, this, &frmSetup::btnExit_Click);
 
     Form_Load();
-}
-
-frmSetup::~frmSetup()
-{
-    delete d;
 }
 
 void frmSetup::Form_Load()
@@ -191,16 +178,15 @@ void frmSetup::Form_Load()
         box->setCheckState(FlagState(*s.value));
         connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
         if (*s.value > 2) {
-            d->keptFlags.push_back(box);
-            connect(box, &QCheckBox::stateChanged, this, [this, box] { std::erase(d->keptFlags, box); });
+            keptFlags_.push_back(box);
+            connect(box, &QCheckBox::stateChanged, this, [this, box] { std::erase(keptFlags_, box); });
         }
     }
 
     // The enumeration's results are not kept in LastResult: the session's
     // own tests of LastResult must not see them.
-    DeviceRequest.AuxValue = 0;
-    while (Kvo().KvoEnum(DeviceRequest) == 0)
-        d->LstDeviceNames->addItem(QString::fromLatin1(DeviceRequest.replyText()));
+    for (DeviceReply r = Enum(true, Keep::Nothing); r.ok(); r = Enum(false, Keep::Nothing))
+        LstDeviceNames->addItem(QString::fromLatin1(r.text));
 
     for (const LedOption &o : kLedOptions) {
         if (LEDAtExitState == o.value) {
@@ -210,9 +196,9 @@ void frmSetup::Form_Load()
     }
 
     // Every entry is compared, so the last of equal names stays selected.
-    for (int i = 0; i < d->LstDeviceNames->count(); ++i) {
-        if (d->LstDeviceNames->item(i)->text() == DeviceName)
-            d->LstDeviceNames->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+    for (int i = 0; i < LstDeviceNames->count(); ++i) {
+        if (LstDeviceNames->item(i)->text() == DeviceName)
+            LstDeviceNames->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
     }
 }
 
@@ -224,17 +210,17 @@ void frmSetup::btnOK_Click()
         // stays as it is until the user picks an entry.
         if (index >= 0)
             *s.value = static_cast<uint8_t>(index);
-        WriteSetting(QLatin1String(s.key), *s.value);
+        StoreSetting(SettingOf(s.value));
     }
 
     for (const FlagSetting &s : kFlagSettings) {
         const auto *box = Control<QCheckBox>(this, s.control);
         // Our choice: a flag of 3 or more (shown clear) stays as it is until
         // the user changes its box.
-        const bool kept = std::find(d->keptFlags.begin(), d->keptFlags.end(), box) != d->keptFlags.end();
+        const bool kept = std::find(keptFlags_.begin(), keptFlags_.end(), box) != keptFlags_.end();
         if (!kept)
             *s.value = static_cast<uint8_t>(FlagValue(box->checkState()));
-        WriteSetting(QLatin1String(s.key), *s.value);
+        StoreSetting(SettingOf(s.value));
     }
 
     // In memory only: the caller's SaveSettings stores it.
@@ -243,10 +229,10 @@ void frmSetup::btnOK_Click()
             LEDAtExitState = o.value;
     }
 
-    const QList<QListWidgetItem *> selected = d->LstDeviceNames->selectedItems();
+    const QList<QListWidgetItem *> selected = LstDeviceNames->selectedItems();
     if (!selected.isEmpty()) {
         DeviceName = selected.first()->text();
-        WriteSetting(QStringLiteral("DeviceName"), DeviceName);
+        StoreSetting(SettingOf(&DeviceName));
     }
 
     accept();
@@ -262,3 +248,5 @@ void frmSetup::btnExit_Click()
     ExitRequested = true;
     reject();
 }
+
+} // namespace pelmora

@@ -5,12 +5,17 @@
 // ExitRequested.
 
 #include <QDialog>
+#include <vector>
+
+class QCheckBox;
+class QListWidget;
+
+namespace pelmora {
 
 class frmSetup : public QDialog {
     Q_OBJECT
 public:
     explicit frmSetup(QWidget *owner);
-    ~frmSetup() override;
 
     void btnOK_Click();
     void btnCancel_Click();
@@ -21,6 +26,10 @@ private:
     // instances; runs once, when the dialog is built.
     void Form_Load();
 
-    struct Impl;
-    Impl *d;
+    QListWidget *LstDeviceNames = nullptr;
+    // Check boxes whose flag had no box state (3 or more) and which the user
+    // has not touched since.
+    std::vector<const QCheckBox *> keptFlags_;
 };
+
+} // namespace pelmora

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace pelmora {
+
 namespace {
 
 Qt::Alignment ToQt(Align a)
@@ -25,7 +27,7 @@ Qt::Alignment ToQt(Align a)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QWidget *Create(const ControlSpec &s, QWidget *parent)
+QWidget *Create(const ControlRow &s, QWidget *parent)
 {
     switch (s.kind) {
     case ControlKind::Label: {
@@ -84,21 +86,6 @@ QWidget *Create(const ControlSpec &s, QWidget *parent)
 
 } // namespace
 
-ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
-                int top, int width, int height)
-{
-    ControlSpec s;
-    s.name = QLatin1String(name);
-    s.kind = kind;
-    s.parent = QLatin1String(frame);
-    s.caption = QLatin1String(caption);
-    s.left = left;
-    s.top = top;
-    s.width = width;
-    s.height = height;
-    return s;
-}
-
 void SetColors(QWidget *w, const QColor &fg, const QColor &bg)
 {
     QPalette pal = w->palette();
@@ -115,7 +102,7 @@ void SetColors(QWidget *w, const QColor &fg, const QColor &bg)
     w->setAutoFillBackground(bg.isValid());
 }
 
-void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defaultPointSize,
+void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize,
                bool defaultBold)
 {
     QFont base = form->font();
@@ -128,7 +115,7 @@ void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defa
     base.setBold(defaultBold);
     form->setFont(base);
 
-    for (const ControlSpec &s : specs) {
+    for (const ControlRow &s : rows) {
         QWidget *parent = form;
         if (!s.parent.isEmpty())
             parent = Control<QWidget>(form, s.parent.toLatin1().constData());
@@ -143,17 +130,19 @@ void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defa
         w->setFont(f);
         SetColors(w, s.fg, s.bg);
 
-        const QRect design(s.left, s.top, s.width, s.height);
+        const QRect design(s.rect.left, s.rect.top, s.rect.width, s.rect.height);
         w->setProperty("designRect", design);
         w->setProperty("designPointSize", f.pointSizeF());
         if (s.kind == ControlKind::Line) {
             // A line is given by its two end points; its "height" is its width.
-            w->setGeometry(UnitsToPixels(s.left), UnitsToPixels(s.top) - 1, UnitsToPixels(s.width),
-                           std::max(2, s.height));
+            w->setGeometry(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top) - 1, UnitsToPixels(s.rect.width),
+                           std::max(2, s.rect.height));
         } else {
-            w->setGeometry(UnitsToPixels(s.left), UnitsToPixels(s.top), UnitsToPixels(s.width),
-                           UnitsToPixels(s.height));
+            w->setGeometry(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top), UnitsToPixels(s.rect.width),
+                           UnitsToPixels(s.rect.height));
         }
         w->setVisible(s.visible);
     }
 }
+
+} // namespace pelmora

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <vector>
 
+namespace pelmora {
+
 enum class ControlKind {
     Label,      // plain-text label
     Button,     // push button
@@ -23,14 +25,21 @@ enum class ControlKind {
 
 enum class Align { Left, Center, Right };
 
-struct ControlSpec {
-    QString name;
+// A rectangle in form units.
+struct UnitBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// One control of a window, written with designated initializers; what a
+// row leaves out keeps the default below.
+struct ControlRow {
+    QString name = {};
     ControlKind kind = ControlKind::Label;
-    QString parent;            // name of the containing frame, empty: the form
-    QString caption;
-    int left = 0, top = 0, width = 0, height = 0; // form units
-    QColor fg;                 // invalid: the toolkit's default
-    QColor bg;                 // invalid: no fill of its own
+    QString parent = {};       // name of the containing frame, empty: the form
+    QString caption = {};
+    UnitBox rect = {};
+    QColor fg = {};            // invalid: the toolkit's default
+    QColor bg = {};            // invalid: no fill of its own
     double pointSize = 0;      // 0: the form's default font size
     int bold = -1;             // -1: as the form's default font, 0 regular, 1 bold
     Align align = Align::Left;
@@ -39,19 +48,15 @@ struct ControlSpec {
     bool wordWrap = false;
 };
 
-// A row with the common columns; the look is set on the result.
-ControlSpec Row(const char *name, ControlKind kind, const char *frame, const char *caption, int left,
-                int top, int width, int height);
-
 constexpr int kUnitsPerPixel = 15;
 inline int UnitsToPixels(double units) { return qRound(units / kUnitsPerPixel); }
 
-// Builds every control of `specs` as a child of `form` (or of the frame
+// Builds every control of `rows` as a child of `form` (or of the frame
 // named as its parent), with the control's name as its object name.
 // Labels show their text literally: no rich text, no mnemonics. The design
 // rectangle (in form units) and design font size are kept on each widget as
 // the properties "designRect" and "designPointSize".
-void BuildForm(QWidget *form, const std::vector<ControlSpec> &specs, double defaultPointSize,
+void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize,
                bool defaultBold);
 
 // Finds a control built by BuildForm; aborts with a clear message when the
@@ -68,3 +73,5 @@ T *Control(const QWidget *form, const char *name)
 // Sets a widget's text and background colours (invalid colours leave the
 // toolkit's default).
 void SetColors(QWidget *w, const QColor &fg, const QColor &bg);
+
+} // namespace pelmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace pelmora {
+
 namespace {
 
 constexpr float kAspectThreshold = 1.328f;     // at or below: sizes follow the width
@@ -66,3 +68,5 @@ MainResizeOutput ComputeMainResize(const MainResizeInput &in)
     out.amount.width = pw;
     return out;
 }
+
+} // namespace pelmora

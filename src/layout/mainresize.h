@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace pelmora {
+
 struct UnitRect {
     float left = 0, top = 0, width = 0, height = 0;
     bool operator==(const UnitRect &) const = default;
@@ -27,3 +29,5 @@ struct MainResizeOutput {
 int16_t RoundToInt16(float value);
 
 MainResizeOutput ComputeMainResize(const MainResizeInput &in);
+
+} // namespace pelmora

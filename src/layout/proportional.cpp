@@ -5,6 +5,8 @@
 #include <QFont>
 #include <algorithm>
 
+namespace pelmora {
+
 ProportionalLayout::ProportionalLayout(QWidget *form, QSizeF designUnits)
     : form_(form), design_(designUnits)
 {
@@ -21,14 +23,14 @@ void ProportionalLayout::Scale(QSizeF clientUnits)
     const double sx = clientUnits.width() / design_.width();
     const double sy = clientUnits.height() / design_.height();
     // Text grows with the smaller factor so that it still fits its box.
-    fontScale_ = std::max(0.1, std::min(sx, sy));
+    const double fontScale = std::max(0.1, std::min(sx, sy));
     for (QWidget *w : std::as_const(controls_)) {
         const QRectF d(w->property("designRect").toRect());
         units_[w] = QRectF(d.left() * sx, d.top() * sy, d.width() * sx, d.height() * sy);
         const double pt = w->property("designPointSize").toDouble();
         if (pt > 0) {
             QFont f = w->font();
-            f.setPointSizeF(std::max(1.0, pt * fontScale_));
+            f.setPointSizeF(std::max(1.0, pt * fontScale));
             w->setFont(f);
         }
     }
@@ -46,3 +48,5 @@ void ProportionalLayout::Apply()
         w->setGeometry(l, t, std::max(1, r - l), std::max(1, b - t));
     }
 }
+
+} // namespace pelmora

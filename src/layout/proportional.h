@@ -11,6 +11,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+namespace pelmora {
+
 class ProportionalLayout {
 public:
     // `designUnits`: the client size the design rectangles were made for.
@@ -25,12 +27,11 @@ public:
     // Moves and sizes the widgets to their rectangles, rounded to pixels.
     void Apply();
 
-    double FontScale() const { return fontScale_; }
-
 private:
     QWidget *form_;
     QSizeF design_;
     QList<QWidget *> controls_;
     QHash<const QWidget *, QRectF> units_;
-    double fontScale_ = 1.0;
 };
+
+} // namespace pelmora

@@ -1,49 +1,31 @@
 #include "magstripe/magstripe.h"
 
-#include "app/clock.h"
-#include "app/frmmain.h"
-#include "app/globals.h"
-#include "device/kvo.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/hex.h"
+#include "device/devicerecord.h"
 #include "device/requests.h"
+#include "host/sessionhost.h"
+#include "kvo/contract.h"
 #include "layout/formbuilder.h"
 #include "magstripe/tracks.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+
+namespace pelmora {
 
 namespace {
 
-// Reader components.
-constexpr int32_t kMagReader = 1;
-constexpr int32_t kMagNotifications = 13;
-constexpr int32_t kContactless = 14;
-constexpr int32_t kTransport = 130;
-
-// Magnetic reader functions and properties.
-constexpr int32_t kPrepareRead = 128;
-constexpr int32_t kFetchReadResult = 129;
-constexpr int32_t kWriteTrack = 132;
-constexpr int32_t kCoercivityProperty = 2;
-constexpr int32_t kReReadProperty = 4; // 2 for the second pass, 0 after it
-
-// Card transport functions and properties.
-constexpr int32_t kTakeIn = 128;
-constexpr int32_t kEject = 129;
-constexpr int32_t kCarryOutWrite = 131;
-constexpr int32_t kEncodeProperty = 2;
-constexpr int32_t kEncodeSetting = 0x20; // what the transport needs before a write
-
-// The completion of a write: byte 2 of the reply, bit 6 set on failure.
-constexpr int kWriteOutcomeAt = 2;
-constexpr int kWriteFailedBit = 0x40;
 constexpr int32_t kWriteTimeoutMs = 15000;
 
 // The handlers' pause before showing a notification.
 constexpr int64_t kNotificationPauseMs = 100;
 constexpr int32_t kPauseStepMs = 10;
 
-// The contactless unit's command function and the tags of its items.
-constexpr int32_t kContactlessCommandFunction = 129;
+// The tags of the contactless unit's items.
 constexpr uint8_t kTagClass = 0xDF;
 constexpr uint8_t kTagTrack1 = 0x23;
 constexpr uint8_t kTagTrack2 = 0x22;
@@ -58,26 +40,20 @@ const QByteArray kSampleTrack3 = QByteArrayLiteral(
 const QString kProcessing = QStringLiteral("  Processing  The  Card ... ");
 const QString kInsertCard = QStringLiteral("  Please  Insert  A  Card ...");
 
-// What a handler keeps of a notification: the first OutLength bytes that
-// arrived, taken before anything can reuse the shared record.
-QByteArray NotificationData()
-{
-    return DeviceRequest.reply();
-}
-
 } // namespace
 
 // --- read result ------------------------------------------------------------
 
 void MagStripe::ProcessMagRead()
 {
-    if (CallFunction(kMagReader, kFetchReadResult) != 0)
+    const DeviceReply fetched = Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
+    if (!fetched.ok())
         return;
-    if (!ReReadMagStripe())
+    const std::optional<QByteArray> read = ReReadMagStripe(fetched.data);
+    if (!read)
         return;
-    const QByteArray reply = DeviceRequest.reply();
+    const QByteArray &reply = *read;
     const MagReadResult result = ParseMagReadResult(reply);
-    auto &c = f_.c;
 
     if (result.CardType == kCardTypeNothingRead) {
         DisplayMSRError(QStringLiteral("No Read Occured"));
@@ -86,49 +62,50 @@ void MagStripe::ProcessMagRead()
     // A reply without even the decode error byte says nothing about the
     // read: the status stays blank rather than claim a good read.
     if (result.DecodeErrors == 0)
-        c.Label3->setText(QStringLiteral("Good Read"));
+        w_.Label3->setText(QStringLiteral("Good Read"));
     else if (result.DecodeErrors)
         DisplayMSRDecodeErrors(reply);
 
-    QLabel *const lines[3][2] = {{c.lblTrack1_L1, c.lblTrack1_L2},
-                                 {c.lblTrack2_L1, c.lblTrack2_L2},
-                                 {c.lblTrack3_L1, c.lblTrack3_L2}};
+    QLabel *const lines[3][2] = {{w_.lblTrack1_L1, w_.lblTrack1_L2},
+                                 {w_.lblTrack2_L1, w_.lblTrack2_L2},
+                                 {w_.lblTrack3_L1, w_.lblTrack3_L2}};
     for (size_t track = 0; track < 3; ++track)
         if (result.Tracks[track])
             ShowTrack(lines[track][0], lines[track][1], BytesToText(*result.Tracks[track]));
 
     DisplayMSRCardType(reply);
-    f_.repaint();
+    host_.RepaintWindow();
 }
 
-bool MagStripe::ReReadMagStripe()
+std::optional<QByteArray> MagStripe::ReReadMagStripe(const QByteArray &first)
 {
-    const QByteArray first = DeviceRequest.reply();
     if (first.isEmpty() || first.at(0) == 0 || ManualReader)
-        return true;
+        return first;
 
-    f_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
+    host_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
     // The card passes the head once more: prepare a read, eject and take the
     // card in again; the next fetch returns the read of that pass.
-    LastResult = SetProperty(kMagReader, kReReadProperty, 1, Int32Bytes(2));
-    LastResult = CallFunction(kMagReader, kPrepareRead);
-    LastResult = CallFunction(kTransport, kEject);
-    LastResult = CallFunction(kTransport, kTakeIn);
-    LastResult = SetProperty(kMagReader, kReReadProperty, 1, Int32Bytes(0));
-    f_.ShowStatus(kProcessing);
-    return CallFunction(kMagReader, kFetchReadResult) == 0;
+    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_AGAIN));
+    Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
+    Call(KVO_COMP_TRANSPORT, KVO_TR_EJECT);
+    Call(KVO_COMP_TRANSPORT, KVO_TR_TAKE_IN);
+    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_NORMAL));
+    host_.ShowStatus(kProcessing);
+    const DeviceReply again = Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
+    if (!again.ok())
+        return std::nullopt;
+    return again.data;
 }
 
 void MagStripe::ClearMagData()
 {
-    auto &c = f_.c;
-    c.Label3->setText(QString());
-    SetColors(c.Label3, Qt::black, Qt::white);
-    c.Label23->setText(QString());
-    for (QLabel *l : {c.lblTrack1_L1, c.lblTrack1_L2, c.lblTrack2_L1, c.lblTrack2_L2,
-                      c.lblTrack3_L1, c.lblTrack3_L2})
+    w_.Label3->setText(QString());
+    SetColors(w_.Label3, Qt::black, Qt::white);
+    w_.Label23->setText(QString());
+    for (QLabel *l : {w_.lblTrack1_L1, w_.lblTrack1_L2, w_.lblTrack2_L1, w_.lblTrack2_L2,
+                      w_.lblTrack3_L1, w_.lblTrack3_L2})
         l->setText(QString());
-    f_.DoEvents();
+    host_.DoEvents();
 }
 
 void MagStripe::DisplayMSRDecodeErrors(const QByteArray &result)
@@ -144,13 +121,13 @@ void MagStripe::DisplayMSRCardType(const QByteArray &data)
     if (data.size() < 2)
         return;
     if (const auto text = CardFormatText(static_cast<uint8_t>(data.at(1))))
-        f_.c.Label23->setText(*text);
+        w_.Label23->setText(*text);
 }
 
 void MagStripe::DisplayMSRError(const QString &text)
 {
-    SetColors(f_.c.Label3, Qt::white, QColor(255, 0, 0));
-    f_.c.Label3->setText(text);
+    SetColors(w_.Label3, Qt::white, QColor(255, 0, 0));
+    w_.Label3->setText(text);
 }
 
 void MagStripe::ShowTrack(QLabel *line1, QLabel *line2, const QString &text)
@@ -165,62 +142,56 @@ void MagStripe::ShowTrack(QLabel *line1, QLabel *line2, const QString &text)
 
 void MagStripe::PollNotifications()
 {
-    if (!f_.DeviceOpen)
-        return;
-    DeviceRequest.Control = 0;
-    DeviceRequest.Timeout = 0;
-    if (Kvo().KvoWait(DeviceHandle, DeviceRequest) != 0 || DeviceRequest.Status != 0)
+    const DeviceReply event = Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    if (!event.ok() || event.status != KVO_STATUS_DONE)
         return;
     // Each notification goes to the handler of its own source only: once the
     // first handler has paused, the shared record may hold another request's
-    // reply, which must not pass for a second notification.
-    if (DeviceRequest.Component == kMagNotifications)
-        ProcessMagNotification();
-    else if (DeviceRequest.Component == kContactless)
-        ProcessContactlessNotification();
+    // reply, which must not pass for a second notification. A handler keeps
+    // the first OutLength bytes that arrived.
+    if (event.component == KVO_COMP_MAG_NOTIFY)
+        ProcessMagNotification(event.data);
+    else if (event.component == KVO_COMP_CONTACTLESS)
+        ProcessContactlessNotification(event.data);
 }
 
 void MagStripe::NotificationPause()
 {
     const int64_t start = AppClock().NowMs();
     while (AppClock().NowMs() - start < kNotificationPauseMs) {
-        f_.DoEvents();
+        host_.DoEvents();
         AppClock().SleepMs(kPauseStepMs);
     }
 }
 
-void MagStripe::ProcessMagNotification()
+void MagStripe::ProcessMagNotification(const QByteArray &data)
 {
-    const QByteArray data = NotificationData();
     ClearMagData();
     NotificationPause();
 
-    auto &c = f_.c;
-    ShowTrack(c.lblTrack1_L1, c.lblTrack1_L2, BytesToText(GetTrack(1, data)));
-    ShowTrack(c.lblTrack2_L1, c.lblTrack2_L2, BytesToText(GetTrack(2, data)));
-    ShowTrack(c.lblTrack3_L1, c.lblTrack3_L2, BytesToText(GetTrack(3, data)));
+    ShowTrack(w_.lblTrack1_L1, w_.lblTrack1_L2, BytesToText(GetTrack(1, data)));
+    ShowTrack(w_.lblTrack2_L1, w_.lblTrack2_L2, BytesToText(GetTrack(2, data)));
+    ShowTrack(w_.lblTrack3_L1, w_.lblTrack3_L2, BytesToText(GetTrack(3, data)));
     DisplayMSRCardType(data);
-    f_.repaint();
+    host_.RepaintWindow();
 }
 
-void MagStripe::ProcessContactlessNotification()
+void MagStripe::ProcessContactlessNotification(const QByteArray &data)
 {
-    const QByteArray data = NotificationData();
     ClearMagData();
     NotificationPause();
 
-    auto &c = f_.c;
     const auto track1 = FindContactlessItem(data, kTagClass, kTagTrack1);
     const auto track2 = FindContactlessItem(data, kTagClass, kTagTrack2);
-    ShowTrack(c.lblTrack1_L1, c.lblTrack1_L2, track1 ? BytesToText(*track1) : QString());
-    ShowTrack(c.lblTrack2_L1, c.lblTrack2_L2, track2 ? Track2Digits(*track2) : QString());
+    ShowTrack(w_.lblTrack1_L1, w_.lblTrack1_L2, track1 ? BytesToText(*track1) : QString());
+    ShowTrack(w_.lblTrack2_L1, w_.lblTrack2_L2, track2 ? Track2Digits(*track2) : QString());
     DisplayMSRCardType(data);
-    f_.repaint();
+    host_.RepaintWindow();
 
     const auto cardId = FindContactlessItem(data, kTagClass, kTagCardId);
     if (!cardId)
         return;
-    QMessageBox box(&f_);
+    QMessageBox box(host_.DialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*cardId) +
@@ -233,15 +204,14 @@ void MagStripe::ProcessContactlessNotification()
 void MagStripe::ContactlessCommand(bool flag)
 {
     // 3E, then the item DF 7E of length 1: 01 for true, 03 for false.
-    LastResult = CallFunction(kContactless, kContactlessCommandFunction,
-                              QByteArray::fromHex(flag ? "3EDF7E0101" : "3EDF7E0103"));
+    Call(KVO_COMP_CONTACTLESS, KVO_CL_COMMAND, BytesFromHex(flag ? "3E DF 7E 01 01" : "3E DF 7E 01 03"));
 }
 
 // --- encoding ---------------------------------------------------------------
 
 void MagStripe::btnEncode_Click()
 {
-    QPushButton *b = f_.c.btnEncode;
+    QPushButton *b = w_.btnEncode;
     b->setEnabled(false);
     EncodeMagStripe(kSampleTrack1, kSampleTrack2, kSampleTrack3);
     b->setEnabled(true);
@@ -252,46 +222,42 @@ void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &trac
 {
     // The encoder writes while the transport carries the card through.
     if (ManualReader) {
-        f_.ShowStatus(kInsertCard);
+        host_.ShowStatus(kInsertCard);
         return;
     }
-    f_.ShowStatus(QStringLiteral("  Encoding Mag-Stripe ..."));
+    host_.ShowStatus(QStringLiteral("  Encoding Mag-Stripe ..."));
     SetEncodeButton(QColor(255, 255, 0), QStringLiteral("Please wait, encoding card..."));
 
-    LastResult = SetProperty(kMagReader, kCoercivityProperty, 1, Int32Bytes(ENCCoercivity));
-    LastResult = SetProperty(kTransport, kEncodeProperty, 1, Int32Bytes(kEncodeSetting));
+    Set(KVO_COMP_MAGREADER, KVO_MAG_COERCIVITY, KVO_TYPE_INT32, Int32Bytes(ENCCoercivity));
+    Set(KVO_COMP_TRANSPORT, KVO_TR_ENCODE_SETTING, KVO_TYPE_INT32, Int32Bytes(KVO_TR_ENCODE_VALUE));
     const QByteArray *tracks[3] = {&track1, &track2, &track3};
     for (char number = 1; number <= 3; ++number) {
         // Track number, a zero byte, then the text as it stands.
         const QByteArray data = QByteArray(1, number) + QByteArray(1, '\0') + *tracks[number - 1];
-        LastResult = CallFunction(kMagReader, kWriteTrack, data);
+        Call(KVO_COMP_MAGREADER, KVO_MAG_WRITE_DATA, data);
     }
-    LastResult = CallFunction(kTransport, kCarryOutWrite);
+    Call(KVO_COMP_TRANSPORT, KVO_TR_WRITE);
 
-    f_.ShowStatus(kProcessing);
-    DeviceRequest.Control = 1;
-    DeviceRequest.Timeout = kWriteTimeoutMs;
-    LastResult = Kvo().KvoWait(DeviceHandle, DeviceRequest);
-    DeviceRequest.Control = 0;
+    host_.ShowStatus(kProcessing);
+    const DeviceReply done = Wait(KVO_WAIT_COMPLETION, kWriteTimeoutMs);
 
     // A completion reply too short to hold the outcome byte confirms no
     // write, so it counts as a failure.
-    const QByteArray reply = DeviceRequest.reply();
-    const bool failed = LastResult != 0 || DeviceRequest.Status != 0 ||
-                        reply.size() <= kWriteOutcomeAt ||
-                        (static_cast<uint8_t>(reply.at(kWriteOutcomeAt)) & kWriteFailedBit) != 0;
+    const bool failed = !done.ok() || done.status != KVO_STATUS_DONE ||
+                        done.data.size() <= KVO_WRITE_OUTCOME_AT ||
+                        (done.byte(KVO_WRITE_OUTCOME_AT) & KVO_WRITE_FAILED_BIT) != 0;
     if (failed)
         SetEncodeButton(QColor(255, 0, 0), QStringLiteral("Encode failed, remove the card..."));
     else
         SetEncodeButton(QColor(0, 255, 0), QStringLiteral("Encode successful, remove the card..."));
 
-    f_.SetState(6);
-    f_.ShowStatus(kInsertCard);
+    host_.SetState(SessionStep::WaitCardRemovedState);
+    host_.ShowStatus(kInsertCard);
 }
 
 void MagStripe::SetEncodeButton(const QColor &background, const QString &caption)
 {
-    QPushButton *b = f_.c.btnEncode;
+    QPushButton *b = w_.btnEncode;
     SetColors(b, QColor(), background);
     b->setText(caption);
     b->repaint();
@@ -299,9 +265,11 @@ void MagStripe::SetEncodeButton(const QColor &background, const QString &caption
 
 void MagStripe::RestoreEncodeButton()
 {
-    QPushButton *b = f_.c.btnEncode;
+    QPushButton *b = w_.btnEncode;
     b->setPalette(QPalette());
     b->setAutoFillBackground(false);
     b->setText(QStringLiteral("E&ncode fixed data"));
     b->repaint();
 }
+
+} // namespace pelmora

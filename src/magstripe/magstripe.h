@@ -7,13 +7,28 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-class frmMain;
 class QLabel;
+class QPushButton;
+
+namespace pelmora {
+
+class SessionHost;
+
+// The controls of the magnetic-stripe area.
+struct MagWidgets {
+    QLabel *Label3 = nullptr;  // read status
+    QLabel *Label23 = nullptr; // card format
+    QLabel *lblTrack1_L1 = nullptr, *lblTrack1_L2 = nullptr;
+    QLabel *lblTrack2_L1 = nullptr, *lblTrack2_L2 = nullptr;
+    QLabel *lblTrack3_L1 = nullptr, *lblTrack3_L2 = nullptr;
+    QPushButton *btnEncode = nullptr;
+};
 
 class MagStripe {
 public:
-    explicit MagStripe(frmMain &form) : f_(form) {}
+    MagStripe(SessionHost &host, MagWidgets widgets) : host_(host), w_(widgets) {}
 
     // Fetches the read result of the card just read and shows it.
     void ProcessMagRead();
@@ -21,7 +36,7 @@ public:
     void ClearMagData();
     // Sends the contactless unit its command (last byte 01 for true, 03 for false).
     void ContactlessCommand(bool flag);
-    // One poll of the reader's notifications (Timer2 tick).
+    // One poll of the reader's notifications (Timer2 tick, device open).
     void PollNotifications();
     // Writes the fixed sample tracks to the card in the reader.
     void btnEncode_Click();
@@ -42,15 +57,19 @@ public:
 
 private:
     // Passes a card that failed to decode over the head once more (motorised
-    // readers only); false when the new read result could not be fetched.
-    bool ReReadMagStripe();
-    void ProcessMagNotification();
-    void ProcessContactlessNotification();
+    // readers only). The read result to show: `first`, or that of the second
+    // pass; nothing when the second fetch failed.
+    std::optional<QByteArray> ReReadMagStripe(const QByteArray &first);
+    void ProcessMagNotification(const QByteArray &data);
+    void ProcessContactlessNotification(const QByteArray &data);
     // The handlers' 0.1 s pause, during which window events keep running.
     void NotificationPause();
     // Writes a track text on its two lines by the two-line rule.
     void ShowTrack(QLabel *line1, QLabel *line2, const QString &text);
     void SetEncodeButton(const QColor &background, const QString &caption);
 
-    frmMain &f_;
+    SessionHost &host_;
+    MagWidgets w_;
 };
+
+} // namespace pelmora

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+namespace pelmora {
+
 namespace {
 
 // Read result header: offsets of its fields.
@@ -104,11 +106,6 @@ QByteArray GetTrack(int16_t TrackNum, const QByteArray &InString)
     return InString.mid(start, end - start + 1);
 }
 
-QString ConvertStringToHex(const QByteArray &sStrVal)
-{
-    return QString::fromLatin1(sStrVal.toHex().toUpper());
-}
-
 QString Track2Digits(const QByteArray &value)
 {
     QString digits;
@@ -139,6 +136,8 @@ QString IdentifierText(const QByteArray &id)
 {
     QString text;
     for (const char byte : id)
-        text += ConvertStringToHex(QByteArray(1, byte)) + QLatin1Char(' ');
+        text += HexByte(static_cast<uint8_t>(byte)) + QLatin1Char(' ');
     return text;
 }
+
+} // namespace pelmora

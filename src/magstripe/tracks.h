@@ -3,11 +3,15 @@
 // send into the texts the magnetic-stripe area shows. No widgets here: every
 // function takes bytes and returns text, so each rule can be checked alone.
 
+#include "base/hex.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+
+namespace pelmora {
 
 // --- display -----------------------------------------------------------------
 
@@ -66,9 +70,6 @@ std::optional<QString> CardFormatText(uint8_t cardType);
 // other numbers and missing sentinels an empty one.
 QByteArray GetTrack(int16_t TrackNum, const QByteArray &InString);
 
-// Two upper-case hexadecimal digits per byte, no separators.
-QString ConvertStringToHex(const QByteArray &sStrVal);
-
 // Packed-decimal track 2 data as digits: each digit stays, the field
 // separator D becomes "=", the other nibbles (A, B, C, E, F) are dropped.
 QString Track2Digits(const QByteArray &value);
@@ -79,3 +80,5 @@ std::optional<QByteArray> FindContactlessItem(const QByteArray &data, uint8_t ta
 
 // A card identifier as "04 A1 ": two upper-case hex digits and a space per byte.
 QString IdentifierText(const QByteArray &id);
+
+} // namespace pelmora

@@ -1,12 +1,19 @@
 #include "session/cardsession.h"
 
-#include "app/clock.h"
-#include "app/frmmain.h"
-#include "app/globals.h"
-#include "app/numeric.h"
-#include "device/kvo.h"
+#include "base/clock.h"
+#include "base/numeric.h"
+#include "device/devicerecord.h"
 #include "device/requests.h"
+#include "host/sessionhost.h"
+#include "kvo/contract.h"
+#include "magstripe/magstripe.h"
 #include "settings/settings.h"
+#include "smartcard/smartcard.h"
+
+#include <QPushButton>
+#include <algorithm>
+
+namespace pelmora {
 
 namespace {
 
@@ -16,23 +23,20 @@ constexpr int kOstrelPx = 5;
 constexpr int kTolvaneM1 = 1;
 constexpr int kTolvaneM4 = 4;
 
-// Reader components.
-constexpr int32_t kDevice = 0;
-constexpr int32_t kMagReader = 1;
-constexpr int32_t kSmartCard = 2;
-constexpr int32_t kIndicator = 129;
-constexpr int32_t kTransport = 130;
-
-// Start-up and cycle commands store their result and go on regardless.
-void Set(int32_t component, int32_t property, int32_t type, const QByteArray &data)
-{
-    LastResult = SetProperty(component, property, type, data);
-}
-
-void Call(int32_t component, int32_t function)
-{
-    LastResult = CallFunction(component, function);
-}
+// Every step of the session, by the state it belongs to.
+struct StepRow {
+    SessionStep state;
+    void (CardSession::*step)();
+};
+constexpr StepRow kSteps[] = {
+    {SessionStep::ConnectState, &CardSession::ConnectState},
+    {SessionStep::OpenDeviceState, &CardSession::OpenDeviceState},
+    {SessionStep::WaitCardInsertedState, &CardSession::WaitCardInsertedState},
+    {SessionStep::ReadCardState, &CardSession::ReadCardState},
+    {SessionStep::ProcessCardState, &CardSession::ProcessCardState},
+    {SessionStep::WaitCardRemovedState, &CardSession::WaitCardRemovedState},
+    {SessionStep::WaitCardUnseatedState, &CardSession::WaitCardUnseatedState},
+};
 
 } // namespace
 
@@ -53,125 +57,196 @@ ModelRow LookUpModel(const QByteArray &model)
     return {};
 }
 
+void CardSession::SetState(SessionStep state)
+{
+    flags_.StateEntered = true;
+    SessionState = static_cast<int16_t>(state);
+}
+
+void CardSession::RunStep()
+{
+    for (const StepRow &row : kSteps) {
+        if (static_cast<int16_t>(row.state) == SessionState) {
+            (this->*row.step)();
+            return;
+        }
+    }
+}
+
+void CardSession::Start()
+{
+    flags_.ReadPending = false;
+    SetState(SessionStep::ConnectState);
+    PrepareRecord();
+    flags_.DeviceOpen = false;
+    flags_.DeviceFound = false;
+
+    // Only "none" or "some" matters, so the count saturates.
+    int instances = 0;
+    int32_t result = 0;
+    for (;;) {
+        const DeviceReply r = Enum(false);
+        result = r.result;
+        if (!r.ok())
+            break;
+        instances = std::min(instances + 1, 255);
+        if (QString::fromLatin1(r.text) == DeviceName)
+            break;
+    }
+
+    if (result == KVO_OK) {
+        flags_.ConnectMessage.clear();
+        flags_.DeviceFound = true;
+    } else if (result == KVO_END_OF_LIST && instances == 0) {
+        flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
+    } else if (result == KVO_END_OF_LIST) {
+        flags_.ConnectMessage = QStringLiteral("Could not find device instance named ") + DeviceName;
+        DeviceName.clear(); // for this run only: SaveSettings never writes it
+    } else {
+        flags_.ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");
+    }
+}
+
 bool CardSession::Enter(const char *message)
 {
-    if (!f_.StateEntered)
+    if (!flags_.StateEntered)
         return false;
-    f_.ShowStatus(QString::fromLatin1(message));
-    f_.StateEntered = false;
+    host_.ShowStatus(QString::fromLatin1(message));
+    flags_.StateEntered = false;
     return true;
+}
+
+void CardSession::CloseDevice()
+{
+    // From here on the handle is not ours, so nothing (the notification
+    // poll, shut-down) may address it until an open succeeds again.
+    if (flags_.DeviceOpen) {
+        flags_.DeviceOpen = false;
+        Close(Keep::Nothing);
+    }
+}
+
+void CardSession::DeviceNameChanged()
+{
+    CloseDevice();
+    flags_.DeviceFound = true;
+}
+
+void CardSession::Shutdown()
+{
+    if (!flags_.DeviceOpen)
+        return;
+    Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(LEDAtExitState));
+    if (!ManualReader)
+        TransportProperty3Off();
+    Close();
+    flags_.DeviceOpen = false;
 }
 
 void CardSession::ConnectState()
 {
-    f_.ShowStatus(kConnecting);
-    f_.SetPanelText(2, DeviceName);
-    f_.sbStatusBar->repaint();
-    f_.SetState(2);
+    host_.ShowStatus(kConnecting);
+    host_.SetPanelText(2, DeviceName);
+    host_.RepaintStatusBar();
+    SetState(SessionStep::OpenDeviceState);
 }
 
 void CardSession::OpenDeviceState()
 {
-    if (f_.StateEntered) {
-        f_.ShowStatus(f_.DeviceFound ? kConnecting : QStringLiteral("  ") + f_.ConnectMessage);
-        f_.StateEntered = false;
+    if (flags_.StateEntered) {
+        host_.ShowStatus(flags_.DeviceFound ? kConnecting : QStringLiteral("  ") + flags_.ConnectMessage);
+        flags_.StateEntered = false;
         DeviceModel = QStringLiteral("None");
         DeviceSoftwareId = QStringLiteral("None");
     }
-    if (!f_.DeviceFound)
+    if (!flags_.DeviceFound)
         return;
 
-    // A re-open closes the old handle first; from then on it is not ours,
-    // so nothing (the notification poll, shut-down) may address it until an
-    // open succeeds again.
-    if (f_.DeviceOpen) {
-        f_.DeviceOpen = false;
-        Kvo().KvoClose(DeviceHandle);
-    }
-    const int32_t opened = Kvo().KvoOpen(DeviceName.toLatin1(), DeviceHandle);
-    if (opened != 0) {
+    // A re-open closes the old handle first.
+    CloseDevice();
+    if (!Open(DeviceName.toLatin1(), Keep::Nothing).ok()) {
         // With the Setup button's dialog already up, no second one is shown:
         // the step simply tries again on the next tick.
-        if (ContRetry != 1 && f_.ShowSetupDialog()) {
+        if (ContRetry != 1 && host_.ShowSetupDialog()) {
             SaveSettings();
-            f_.SetState(1);
+            SetState(SessionStep::ConnectState);
         }
         return;
     }
-    f_.DeviceOpen = true;
+    flags_.DeviceOpen = true;
 
-    if (GetProperty(kDevice, 0, 2) == 0) {
-        f_.c.btnEncode->hide();
-        const QByteArray model = DeviceRequest.replyText();
-        DeviceModel = QString::fromLatin1(model);
-        const ModelRow row = LookUpModel(model);
+    const DeviceReply model = Get(KVO_COMP_DEVICE, KVO_DEVICE_MODEL, KVO_TYPE_TEXT, Keep::Nothing);
+    if (model.ok()) {
+        w_.btnEncode->hide();
+        DeviceModel = QString::fromLatin1(model.text);
+        const ModelRow row = LookUpModel(model.text);
         ManualReader = row.manual;
         if (row.known)
             ModelIndex = row.index;
         if (row.known && row.index == kTolvaneM1)
-            f_.Mag.ContactlessCommand(true);
+            mag_.ContactlessCommand(true);
         if (row.known && row.index == kTolvaneM4)
-            f_.c.btnEncode->show();
+            w_.btnEncode->show();
         if (row.known && row.index == kOstrelPx) {
             // Nothing shows the Eject button again: it stays hidden for the run.
-            f_.c.btnEncode->hide();
-            f_.c.btnEject->hide();
+            w_.btnEncode->hide();
+            w_.btnEject->hide();
         }
     }
-    if (GetProperty(kDevice, 1, 2) == 0)
-        DeviceSoftwareId = QString::fromLatin1(DeviceRequest.replyText());
+    const DeviceReply software = Get(KVO_COMP_DEVICE, KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Keep::Nothing);
+    if (software.ok())
+        DeviceSoftwareId = QString::fromLatin1(software.text);
 
     // Start-up configuration, in this order, whatever the results.
-    Set(kIndicator, 0, 1, Int32Bytes(2));                                  // indicator green
-    Call(kMagReader, 128);                                                 // prepare a new read
-    Set(kTransport, 255, 3, QByteArray(1, PowerFailDetectEnable ? 1 : 0)); // power-fail detection
-    Set(kTransport, 4, 1, Int32Bytes(0));
-    Set(kSmartCard, 46, 4, QByteArray(1, '\0'));
+    Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
+    MagPrepare();
+    Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE, QByteArray(1, PowerFailDetectEnable ? 1 : 0));
+    Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
+    Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
 
     RemoveCard();
 }
 
 bool CardSession::ReadTransportStatus(int &status)
 {
-    const int32_t result = GetProperty(kTransport, 0, 1);
-    const QByteArray reply = DeviceRequest.reply();
+    const DeviceReply reply = Get(KVO_COMP_TRANSPORT, KVO_TR_STATUS, KVO_TYPE_INT32, Keep::Nothing);
     // A reader that answers without a status byte is as good as lost.
-    if (result != 0 || reply.isEmpty()) {
-        f_.SetState(1);
+    if (!reply.ok() || reply.data.isEmpty()) {
+        SetState(SessionStep::ConnectState);
         return false;
     }
-    status = static_cast<unsigned char>(reply.at(0));
+    status = reply.byte(0);
     return true;
 }
 
 bool CardSession::CardPresent(int status) const
 {
     if (ModelIndex == kOstrelPx)
-        return (status & (kCardPresent | kCardSeated | kCardTakenIn)) != 0;
-    return (status & kCardPresent) != 0;
+        return (status & KVO_TR_ANY_CARD) != 0;
+    return (status & KVO_TR_AT_SLOT) != 0;
 }
 
 void CardSession::TransportProperty3Off()
 {
-    Set(kTransport, 3, 3, QByteArray(1, '\0'));
+    Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, '\0'));
 }
 
 void CardSession::TransportProperty3On()
 {
     if (ManualReader)
-        Set(kTransport, 3, 1, Int32Bytes(1));
+        Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_INT32, Int32Bytes(1));
     else
-        Set(kTransport, 3, 3, QByteArray(1, 1));
+        Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, 1));
 }
 
 void CardSession::MagPrepare()
 {
-    Call(kMagReader, 128);
+    Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
 }
 
 void CardSession::TransportCall(int32_t function)
 {
-    Call(kTransport, function);
+    Call(KVO_COMP_TRANSPORT, function);
 }
 
 void CardSession::WaitCardInsertedState()
@@ -181,21 +256,21 @@ void CardSession::WaitCardInsertedState()
     if (!ReadTransportStatus(status) || !CardPresent(status))
         return;
 
-    f_.SC.ForgetCard();
-    f_.Mag.ClearMagData();
-    f_.SC.ClearSCData();
+    sc_.ForgetCard();
+    mag_.ClearMagData();
+    sc_.ClearSCData();
 
     if (ManualReader) {
-        if (status & kCardSeated)
+        if (status & KVO_TR_SEATED)
             AcceptCard();
         else
-            f_.SetState(4);
+            SetState(SessionStep::ReadCardState);
     } else {
-        if (status & kCardTakenIn) {
+        if (status & KVO_TR_TAKEN_IN) {
             TransportProperty3Off();
             AcceptCard();
         } else {
-            f_.SetState(4);
+            SetState(SessionStep::ReadCardState);
         }
     }
 }
@@ -210,16 +285,16 @@ void CardSession::ReadCardState()
     const double now = AppClock().SecondsOfDay();
 
     if (ManualReader) {
-        if (status & kCardSeated)
+        if (status & KVO_TR_SEATED)
             AcceptCard();
-        else if (!(status & kCardPresent))
-            f_.SetState(6); // pulled out before it was seated
+        else if (!(status & KVO_TR_AT_SLOT))
+            SetState(SessionStep::WaitCardRemovedState); // pulled out before it was seated
         else if (now > ReadStartTime + 10)
             RemoveCard();
     } else {
-        if (status & kCardTakenIn) {
+        if (status & KVO_TR_TAKEN_IN) {
             TransportProperty3Off();
-            f_.SetState(5);
+            SetState(SessionStep::ProcessCardState);
         } else if (now > ReadStartTime + 5) {
             TransportProperty3Off();
             RemoveCard();
@@ -231,13 +306,13 @@ void CardSession::ProcessCardState()
 {
     Enter("  Processing  The  Card ... ");
     if (!(ManualReader && MSRReadDirManual == 1))
-        f_.Mag.ProcessMagRead();
+        mag_.ProcessMagRead();
     if (SmartCardEnable)
-        f_.SC.ProcessSC(0);
+        sc_.ProcessSC(0);
     if (EjectEnable || ManualReader)
         RemoveCard();
     else
-        f_.SetState(6); // the card stays until Eject or the user pulls it
+        SetState(SessionStep::WaitCardRemovedState); // the card stays until Eject or the user pulls it
 }
 
 void CardSession::WaitCardRemovedState()
@@ -250,24 +325,24 @@ void CardSession::WaitCardRemovedState()
     if (ManualReader) {
         if (CardPresent(status))
             return;
-        if (MSRReadDirManual != 0 && f_.ReadPending)
-            f_.Mag.ProcessMagRead(); // the read made as the card was pulled out
-        f_.ReadPending = false;
+        if (MSRReadDirManual != 0 && flags_.ReadPending)
+            mag_.ProcessMagRead(); // the read made as the card was pulled out
+        flags_.ReadPending = false;
         MagPrepare();
         TransportProperty3On();
-        f_.SetState(3);
+        SetState(SessionStep::WaitCardInsertedState);
         return;
     }
 
-    if (status & (kCardPresent | kCardSeated | kCardTakenIn)) {
-        if (status & (kCardSeated | kCardTakenIn))
-            f_.ShowStatus(QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
+    if (status & KVO_TR_ANY_CARD) {
+        if (status & (KVO_TR_SEATED | KVO_TR_TAKEN_IN))
+            host_.ShowStatus(QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
         return;
     }
     MagPrepare();
     TransportProperty3On();
-    f_.Mag.RestoreEncodeButton();
-    f_.SetState(3);
+    mag_.RestoreEncodeButton();
+    SetState(SessionStep::WaitCardInsertedState);
 }
 
 void CardSession::WaitCardUnseatedState()
@@ -276,11 +351,11 @@ void CardSession::WaitCardUnseatedState()
     int status = 0;
     if (!ReadTransportStatus(status))
         return;
-    if (status & kCardSeated)
+    if (status & KVO_TR_SEATED)
         return;
     if (MSRReadDirManual != 0)
-        f_.Mag.ClearMagData(); // empty until the read made on the way out is shown
-    f_.SetState(6);
+        mag_.ClearMagData(); // empty until the read made on the way out is shown
+    SetState(SessionStep::WaitCardRemovedState);
 }
 
 void CardSession::RemoveCard()
@@ -289,18 +364,20 @@ void CardSession::RemoveCard()
     if (ManualReader) {
         TransportProperty3On();
         if (ModelIndex == kTolvaneM1 && LatchEnable)
-            TransportCall(129); // open the latch
-        f_.SetState(7);
+            TransportCall(KVO_TR_EJECT); // open the latch
+        SetState(SessionStep::WaitCardUnseatedState);
     } else {
-        TransportCall(129); // eject
-        f_.SetState(6);
+        TransportCall(KVO_TR_EJECT);
+        SetState(SessionStep::WaitCardRemovedState);
     }
 }
 
 void CardSession::AcceptCard()
 {
-    f_.ReadPending = true;
+    flags_.ReadPending = true;
     if (ManualReader && ModelIndex == kTolvaneM1 && LatchEnable)
-        TransportCall(128); // latch the card
-    f_.SetState(5);
+        TransportCall(KVO_TR_TAKE_IN); // latch the card
+    SetState(SessionStep::ProcessCardState);
 }
+
+} // namespace pelmora

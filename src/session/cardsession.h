@@ -1,18 +1,21 @@
 #pragma once
 // The card-session states: connecting to the reader and the card cycle.
 // Each state procedure is one step, run by the main window's Timer1 tick.
+// The session owns its flags and the device's open and close.
+
+#include "base/globals.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
-class frmMain;
+class QPushButton;
 
-// Transport status bits (low byte of transport property 0).
-enum TransportBit : int {
-    kCardPresent = 0x01, // manual: in the slot; motorised: anywhere in the reader
-    kCardSeated = 0x02,  // manual: fully inserted; motorised: inside the reader
-    kCardTakenIn = 0x04, // motorised: taken in by the transport
-};
+namespace pelmora {
+
+class MagStripe;
+class SessionHost;
+class SmartCard;
 
 // Row of the model table for a model string.
 struct ModelRow {
@@ -22,9 +25,36 @@ struct ModelRow {
 };
 ModelRow LookUpModel(const QByteArray &model);
 
+// The session's own flags.
+struct SessionFlags {
+    bool StateEntered = false;  // the state's first step is still to come
+    bool ReadPending = false;   // a card was accepted and its stripe not yet shown
+    bool DeviceFound = false;   // DeviceName is worth opening
+    bool DeviceOpen = false;    // DeviceHandle is ours
+    QString ConnectMessage;     // why the device was not found
+};
+
+// The buttons the connection step shows or hides by model.
+struct SessionWidgets {
+    QPushButton *btnEncode = nullptr;
+    QPushButton *btnEject = nullptr;
+};
+
 class CardSession {
 public:
-    explicit CardSession(frmMain &form) : f_(form) {}
+    CardSession(SessionHost &host, SessionWidgets widgets, MagStripe &mag, SmartCard &sc)
+        : host_(host), w_(widgets), mag_(mag), sc_(sc)
+    {
+    }
+
+    SessionFlags &Flags() { return flags_; }
+
+    // Start-up: first state, a fresh request record, and the enumeration
+    // that looks for DeviceName.
+    void Start();
+    void SetState(SessionStep state);
+    // Runs the step of the current SessionState (none for other values).
+    void RunStep();
 
     void ConnectState();
     void OpenDeviceState();
@@ -36,6 +66,12 @@ public:
 
     // Ejects (motorised) or releases (manual) the card; next state 6 or 7.
     void RemoveCard();
+    // The Setup dialog chose another device: the open one is closed and
+    // the new name is tried without enumerating again.
+    void DeviceNameChanged();
+    // Shut-down: indicator in its exit colour, transport property 3 off on
+    // a motorised reader, device closed.
+    void Shutdown();
 
     int32_t ReadStartTime = 0; // rounded seconds of the day ReadCardState began
 
@@ -51,6 +87,14 @@ private:
     void TransportCall(int32_t function);
     // Posts the state's status message once, on its first step.
     bool Enter(const char *message);
+    // Closes the device if it is open, without storing the result.
+    void CloseDevice();
 
-    frmMain &f_;
+    SessionHost &host_;
+    SessionWidgets w_;
+    MagStripe &mag_;
+    SmartCard &sc_;
+    SessionFlags flags_;
 };
+
+} // namespace pelmora

@@ -1,13 +1,30 @@
 #include "settings/settings.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 #include <QSettings>
+#include <QtGlobal>
+
+namespace pelmora {
 
 namespace {
 
 const QString kApplication = QStringLiteral("Pelmora");
 const QString kSection = QStringLiteral("Settings");
+
+const SettingRow kSettings[] = {
+    {"DeviceName", &DeviceName, "Vantrel_COM1"},
+    {"MSRReadDirManual", &MSRReadDirManual, "1"},
+    {"ENCCoercivity", &ENCCoercivity, "2"},
+    {"SmartCardEnable", &SmartCardEnable, "1"},
+    {"PersonalEnabled", &PersonalEnabled, "1"},
+    {"PhotoEnabled", &PhotoEnabled, "1"},
+    {"ContRetry", &ContRetry, "1"},
+    {"LatchEnable", &LatchEnable, "1"},
+    {"EjectEnable", &EjectEnable, "1"},
+    {"PowerFailDetectEnable", &PowerFailDetectEnable, "1"},
+    {"LEDAtExitState", &LEDAtExitState, "0"},
+};
 
 QSettings Store()
 {
@@ -19,12 +36,41 @@ QString Key(const QString &key)
     return kSection + '/' + key;
 }
 
-uint8_t LoadByte(const QString &key, int fallback)
-{
-    return static_cast<uint8_t>(ParseSettingByte(ReadSetting(key, QString::number(fallback)), fallback));
-}
+// A global's value as the store keeps it.
+struct AsText {
+    QString operator()(const QString *global) const { return *global; }
+    QString operator()(const uint8_t *global) const { return QString::number(*global); }
+    QString operator()(const int32_t *global) const { return QString::number(*global); }
+};
+
+// Puts stored text into a setting's global.
+struct Assign {
+    QString text;
+    int fallback;
+    void operator()(QString *global) const { *global = text; }
+    void operator()(uint8_t *global) const { *global = static_cast<uint8_t>(ParseSettingByte(text, fallback)); }
+    void operator()(int32_t *global) const { *global = ParseSettingByte(text, fallback); }
+};
 
 } // namespace
+
+QString SettingRow::Text() const
+{
+    return std::visit(AsText{}, global);
+}
+
+std::span<const SettingRow> Settings()
+{
+    return kSettings;
+}
+
+const SettingRow &SettingOf(const void *global)
+{
+    for (const SettingRow &row : kSettings)
+        if (std::visit([global](auto *value) { return static_cast<const void *>(value) == global; }, row.global))
+            return row;
+    qFatal("no setting is held there");
+}
 
 int ParseSettingByte(const QString &text, int fallback)
 {
@@ -59,36 +105,26 @@ void WriteSetting(const QString &key, int value)
     WriteSetting(key, QString::number(value));
 }
 
+void StoreSetting(const SettingRow &row)
+{
+    WriteSetting(QLatin1String(row.key), row.Text());
+}
+
 void LoadSettings()
 {
-    DeviceName = ReadSetting(QStringLiteral("DeviceName"), QStringLiteral("Vantrel_COM1"));
-    MSRReadDirManual = LoadByte(QStringLiteral("MSRReadDirManual"), 1);
-    ENCCoercivity = LoadByte(QStringLiteral("ENCCoercivity"), 2);
-    SmartCardEnable = LoadByte(QStringLiteral("SmartCardEnable"), 1);
-    PersonalEnabled = LoadByte(QStringLiteral("PersonalEnabled"), 1);
-    PhotoEnabled = LoadByte(QStringLiteral("PhotoEnabled"), 1);
-    ContRetry = LoadByte(QStringLiteral("ContRetry"), 1);
-    LatchEnable = LoadByte(QStringLiteral("LatchEnable"), 1);
-    EjectEnable = LoadByte(QStringLiteral("EjectEnable"), 1);
-    PowerFailDetectEnable = LoadByte(QStringLiteral("PowerFailDetectEnable"), 1);
-    LEDAtExitState = LoadByte(QStringLiteral("LEDAtExitState"), 0);
+    for (const SettingRow &row : kSettings) {
+        const QString fallback = QLatin1String(row.fallback);
+        std::visit(Assign{ReadSetting(QLatin1String(row.key), fallback), fallback.toInt()}, row.global);
+    }
 }
 
 void SaveSettings()
 {
     QSettings store = Store();
-    const auto put = [&store](const char *key, int value) {
-        store.setValue(Key(QLatin1String(key)), QString::number(value));
-    };
-    put("MSRReadDirManual", MSRReadDirManual);
-    put("ENCCoercivity", ENCCoercivity);
-    put("SmartCardEnable", SmartCardEnable);
-    put("PersonalEnabled", PersonalEnabled);
-    put("PhotoEnabled", PhotoEnabled);
-    put("ContRetry", ContRetry);
-    put("LatchEnable", LatchEnable);
-    put("EjectEnable", EjectEnable);
-    put("PowerFailDetectEnable", PowerFailDetectEnable);
-    put("LEDAtExitState", LEDAtExitState);
+    for (const SettingRow &row : kSettings)
+        if (!std::holds_alternative<QString *>(row.global))
+            store.setValue(Key(QLatin1String(row.key)), row.Text());
     store.sync();
 }
+
+} // namespace pelmora

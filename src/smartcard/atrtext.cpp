@@ -1,8 +1,10 @@
 #include "smartcard/atrtext.h"
 
-#include "app/numeric.h"
+#include "base/numeric.h"
 
 #include <iterator>
+
+namespace pelmora {
 
 namespace {
 
@@ -39,16 +41,6 @@ const char *const kVoltageText[] = {nullptr, "5 Volt", "3 Volt", "3 or 5 Volt"};
 constexpr double kCardClockHz = 3571200.0;
 
 } // namespace
-
-QString PadHex(const QString &text)
-{
-    return text.size() == 1 ? QStringLiteral("0") + text : text;
-}
-
-QString HexByte(uint8_t value)
-{
-    return PadHex(QString::number(value, 16).toUpper());
-}
 
 QString AtrHexText(const QByteArray &atr)
 {
@@ -137,3 +129,5 @@ QString DataRateText(int clocksPerBit)
         return QString();
     return QString::number(RoundHalfEven(kCardClockHz / clocksPerBit)) + QStringLiteral(" bits/sec");
 }
+
+} // namespace pelmora

@@ -3,15 +3,15 @@
 // from the reader's decoded ATR parameter record, and the bit rate. Pure
 // functions: the window only shows what they return.
 
+#include "base/hex.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-// "0" & text when the text is one character long, else the text unchanged.
-QString PadHex(const QString &text);
-// A byte as exactly two upper-case hexadecimal digits ("0A", "00", "3B").
-QString HexByte(uint8_t value);
+namespace pelmora {
+
 // Every ATR byte as two hex digits followed by two blanks, the last one too.
 QString AtrHexText(const QByteArray &atr);
 
@@ -44,3 +44,5 @@ std::optional<AtrGrid> AtrGridTexts(const QByteArray &record, const QString &pro
 std::optional<int> ClocksPerBit(const QByteArray &reply);
 // "9600 bits/sec" for 372 clock cycles per bit at 3 571 200 Hz.
 QString DataRateText(int clocksPerBit);
+
+} // namespace pelmora

@@ -1,8 +1,10 @@
 #include "smartcard/cardholder.h"
 
-#include "app/numeric.h"
+#include "base/numeric.h"
 
 #include <algorithm>
+
+namespace pelmora {
 
 namespace {
 
@@ -105,3 +107,5 @@ QString PhotoAmountText(int bytes)
         text += QLatin1Char('.') + QString::number(tenths % 10);
     return text + QStringLiteral(" K");
 }
+
+} // namespace pelmora

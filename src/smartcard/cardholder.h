@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace pelmora {
+
 // The personal record: the first 100 bytes of file 0001.
 constexpr int kPersonalRecordBytes = 100;
 // Photo lengths the program accepts (file 0009 holds a 2-byte length first).
@@ -62,3 +64,5 @@ inline const QString kInitialPhotoAmount = QStringLiteral("0.0 K");
 // Kilobytes read so far, to one decimal (ties to even), shortest form:
 // "0.1 K" for 114 bytes, "1 K" for 1010.
 QString PhotoAmountText(int bytes);
+
+} // namespace pelmora

@@ -7,12 +7,39 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-class frmMain;
+class QLabel;
+class QProgressBar;
+
+namespace pelmora {
+
+class SessionHost;
+
+// The controls of the smart-card area and the cardholder panel.
+struct SmartCardWidgets {
+    // Captions of the area, named after the slot.
+    QLabel *Label13 = nullptr, *Label18 = nullptr, *Label14 = nullptr, *Label21 = nullptr;
+    QLabel *Label19 = nullptr; // card type
+    QLabel *Label15 = nullptr; // status: the protocol in use
+    QLabel *Label20 = nullptr; // the ATR bytes
+    // The ATR grid's values.
+    QLabel *Label34 = nullptr, *Label35 = nullptr, *Label36 = nullptr, *Label37 = nullptr;
+    QLabel *Label38 = nullptr, *Label39 = nullptr, *Label45 = nullptr, *Label46 = nullptr;
+    QLabel *Label47 = nullptr, *Label48 = nullptr, *Label49 = nullptr, *Label51 = nullptr;
+    QLabel *Label53 = nullptr, *Label55 = nullptr, *Label57 = nullptr, *Label59 = nullptr;
+    QLabel *Label68 = nullptr, *Label69 = nullptr, *Label70 = nullptr, *Label71 = nullptr;
+    QLabel *Label72 = nullptr, *Label73 = nullptr, *Label74 = nullptr;
+    QLabel *Label75 = nullptr; // data rate
+    // The cardholder panel: photo, heading, name lines, photo progress.
+    QLabel *Picture1 = nullptr, *Label25 = nullptr, *Label26 = nullptr, *Label27 = nullptr;
+    QLabel *Label5 = nullptr, *PictureAmount = nullptr;
+    QProgressBar *PictureProgress = nullptr;
+};
 
 class SmartCard {
 public:
-    explicit SmartCard(frmMain &form) : f_(form) {}
+    SmartCard(SessionHost &host, SmartCardWidgets widgets) : host_(host), w_(widgets) {}
 
     // Selects, activates, shows and deactivates one slot (0: the card in
     // the reader, 1..7: the SAM sockets).
@@ -22,9 +49,8 @@ public:
     // Forgets the previous card's data when a new card arrives.
     void ForgetCard();
 
-    // One command to the smart-card interface; true when it completed, the
-    // reply then being in DeviceRequest.
-    bool SendSCCommand(int32_t function, int32_t length, const QByteArray &data);
+    // One command to the smart-card interface; the reply when it completed.
+    std::optional<QByteArray> SendSCCommand(int32_t function, int32_t length, const QByteArray &data);
 
     // Data of the last card.
     QByteArray AtrText;
@@ -38,7 +64,7 @@ public:
     static constexpr const char *kPhotoFileName = "timage1.jpg";
 
 private:
-    void DisplayATR();
+    void DisplayATR(const QByteArray &atr);
     void DisplayATRParams();
     void DisplayDataRate();
     void DisplaySCProtocol();
@@ -46,8 +72,12 @@ private:
     // The photo half of ReadCardholderData; false when it stopped.
     bool ReadPhoto();
     void ShowPhoto();
-    bool SendApdu(const QByteArray &apdu);
+    std::optional<QByteArray> SendApdu(const QByteArray &apdu);
     void ShowNameLabels();
+    void HideCardholderPanel();
 
-    frmMain &f_;
+    SessionHost &host_;
+    SmartCardWidgets w_;
 };
+
+} // namespace pelmora

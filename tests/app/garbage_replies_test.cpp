@@ -2,29 +2,18 @@
 // every request with random result codes, statuses, lengths and bytes is
 // driven through many ticks, notification polls and button presses.
 
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <random>
+
+using namespace pelmora;
 
 namespace {
 
 class GarbageReplies : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        QDir::setCurrent(previous_);
-    }
-
     // Mostly plausible, often not: the codes, statuses and lengths a broken
     // or hostile reader might send.
     int32_t Answer(DeviceRecord &r)
@@ -58,8 +47,7 @@ protected:
     std::mt19937 rng_{20261216};
 
 private:
-    QTemporaryDir folder_;
-    QString previous_;
+    TemporaryCurrentFolder folder_;
 };
 
 TEST_F(GarbageReplies, TheProgramCarriesOn)
@@ -115,15 +103,15 @@ TEST_F(GarbageReplies, TheProgramCarriesOn)
     for (const char *m : {"Tolvane M4", "Tolvane M1", "Ostrel PX"}) {
         model = m;
         Load();
-        form->SetState(1);
+        form->SetState(SessionStep(1));
         std::uniform_int_distribution<int> pick(0, 99);
         for (int i = 0; i < 400; ++i) {
             Tick();
             form->Timer2_Timer();
             switch (pick(rng_)) {
-            case 0: form->c.btnEncode->click(); break;
-            case 1: form->c.btnSAM3->click(); break;
-            case 2: form->c.btnUser0->click(); break;
+            case 0: form->Controls().btnEncode->click(); break;
+            case 1: form->Controls().btnSAM3->click(); break;
+            case 2: form->Controls().btnUser0->click(); break;
             case 3: form->btnEject_Click(); break;
             default: break;
             }

@@ -2,7 +2,7 @@
 // control inventory, shut-down and the Setup button sequence.
 
 #include "app/mainforminventory.h"
-#include "app/numeric.h"
+#include "base/numeric.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTest>
+
+using namespace pelmora;
 
 namespace {
 
@@ -41,8 +43,8 @@ TEST_P(EnumerationTest, ReportsWhatItFound)
     WriteSetting(QStringLiteral("DeviceName"), c.deviceName);
 
     Load();
-    EXPECT_EQ(form->DeviceFound, c.found) << c.what;
-    EXPECT_EQ(form->ConnectMessage, c.message) << c.what;
+    EXPECT_EQ(form->Session().Flags().DeviceFound, c.found) << c.what;
+    EXPECT_EQ(form->Session().Flags().ConnectMessage, c.message) << c.what;
     EXPECT_EQ(DeviceName, c.nameForRun) << c.what;
     EXPECT_EQ(SessionState, 1);
     EXPECT_EQ(form->PanelText(1), QStringLiteral("Status"));
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Could not find device instance named Vantrel_COM1", ""},
         EnumCase{"failure", {"A"}, 5, "Vantrel_COM1", false, "Failed to Enumerate KVO devices",
                  "Vantrel_COM1"}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(MainWindowTest, EnumerationStopsAtTheConfiguredName)
 {
@@ -108,20 +110,20 @@ TEST_F(MainWindowTest, CaptionCarriesTheVersionAfterLoading)
 TEST_F(MainWindowTest, BlinkFollowsTheRoundedSecondsOfTheDay)
 {
     Load();
-    form->SetState(0); // no session step, only the blink
+    form->SetState(SessionStep(0)); // no session step, only the blink
     const auto at = [this](double seconds) { clock.SetMs(int64_t(seconds * 1000 + 0.5)); };
     // 36000.5 rounds to 36000 (ties to even), so the message goes blank at
     // the first tick later than 36001.
     at(36000.5);
     form->ShowStatus(QStringLiteral("  Hello"));
-    EXPECT_EQ(form->StatusToggleTime, 36000);
+    EXPECT_EQ(form->Status().StatusToggleTime, 36000);
     at(36001.0);
     form->Timer1_Timer();
     EXPECT_EQ(form->PanelText(1), QStringLiteral("  Hello"));
     at(36001.4);
     form->Timer1_Timer();
     EXPECT_EQ(form->PanelText(1), QString());
-    EXPECT_EQ(form->StatusToggleTime, 36001);
+    EXPECT_EQ(form->Status().StatusToggleTime, 36001);
     at(36002.0);
     form->Timer1_Timer();
     EXPECT_EQ(form->PanelText(1), QString());
@@ -132,13 +134,13 @@ TEST_F(MainWindowTest, BlinkFollowsTheRoundedSecondsOfTheDay)
     // 36001.5 rounds up to the even 36002.
     at(36001.5);
     form->ShowStatus(QStringLiteral("  Again"));
-    EXPECT_EQ(form->StatusToggleTime, 36002);
+    EXPECT_EQ(form->Status().StatusToggleTime, 36002);
 }
 
 TEST_F(MainWindowTest, AStatusPostedEveryTickStaysSteady)
 {
     Load();
-    form->SetState(0);
+    form->SetState(SessionStep(0));
     for (int i = 0; i < 30; ++i) {
         form->ShowStatus(QStringLiteral(" Steady"));
         Tick();
@@ -149,12 +151,12 @@ TEST_F(MainWindowTest, AStatusPostedEveryTickStaysSteady)
 TEST_F(MainWindowTest, EveryControlOfTheInventoryIsInPlace)
 {
     Load();
-    for (const ControlSpec &s : MainFormControls()) {
+    for (const ControlRow &s : MainFormControls()) {
         auto *w = form->findChild<QWidget *>(s.name);
         ASSERT_NE(w, nullptr) << s.name.toStdString();
         if (s.kind != ControlKind::Line) {
-            EXPECT_EQ(w->geometry(), QRect(UnitsToPixels(s.left), UnitsToPixels(s.top),
-                                           UnitsToPixels(s.width), UnitsToPixels(s.height)))
+            EXPECT_EQ(w->geometry(), QRect(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top),
+                                           UnitsToPixels(s.rect.width), UnitsToPixels(s.rect.height)))
                 << s.name.toStdString();
         }
         EXPECT_EQ(!w->isHidden(), s.visible) << s.name.toStdString();
@@ -163,18 +165,28 @@ TEST_F(MainWindowTest, EveryControlOfTheInventoryIsInPlace)
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << s.name.toStdString();
         }
     }
-    EXPECT_EQ(form->c.Label2->text(), QStringLiteral("Magnetic Read Status "));
-    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral(" E&ncode Fixed Data "));
-    EXPECT_EQ(form->c.Label3->palette().color(QPalette::WindowText), QColor(0, 64, 0));
-    EXPECT_EQ(form->c.lblTrack2_L1->palette().color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_EQ(form->Controls().Label2->text(), QStringLiteral("Magnetic Read Status "));
+    EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral(" E&ncode Fixed Data "));
+    EXPECT_EQ(form->Controls().Label3->palette().color(QPalette::WindowText), QColor(0, 64, 0));
+    EXPECT_EQ(form->Controls().lblTrack2_L1->palette().color(QPalette::Window), QColor(0, 0, 128));
     EXPECT_EQ(form->PanelText(2), QStringLiteral("COM1"));
 }
 
 TEST_F(MainWindowTest, ValueLabelsShowMarkupLiterally)
 {
-    Load();
-    form->c.lblTrack1_L1->setText(QStringLiteral("<b>x</b> & y"));
-    EXPECT_EQ(form->c.lblTrack1_L1->textFormat(), Qt::PlainText);
+    // A card whose track 1 reads as markup: the label shows every character
+    // of it, tags and entity included, as wide as the plain text.
+    Connected("Tolvane M2");
+    const QByteArray markup = "<b>x</b> &amp; y";
+    kvo.On("Call", 1, 129, [&markup](DeviceRecord &r) {
+        SetReply(r, QByteArray(2, '\0') + char(markup.size()) + QByteArray(2, '\0') + markup);
+        return 0;
+    });
+    form->Mag().ProcessMagRead();
+    const QLabel *shown = form->Controls().lblTrack1_L1;
+    EXPECT_EQ(shown->text(), QString::fromLatin1(markup));
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_GE(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(QString::fromLatin1(markup)));
 }
 
 // --- shut-down ---
@@ -253,8 +265,8 @@ TEST_F(MainWindowTest, SetupWithAnotherNameClosesTheDeviceAndTriesTheNewName)
     const int32_t handle = DeviceHandle;
     form->btnSetup_Click();
     EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM2"));
-    EXPECT_FALSE(form->DeviceOpen);
-    EXPECT_TRUE(form->DeviceFound);
+    EXPECT_FALSE(form->Session().Flags().DeviceOpen);
+    EXPECT_TRUE(form->Session().Flags().DeviceFound);
     EXPECT_TRUE(kvo.Lines({"Enum"}).contains(QStringLiteral("Close %1").arg(handle)));
     kvo.Clear();
     Tick(2);

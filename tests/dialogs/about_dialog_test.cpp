@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace pelmora;
+
 namespace {
 
 class AboutDialogTest : public DialogTest {

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+using namespace pelmora;
+
 QStringList Snapshot()
 {
     QStringList out = {
@@ -22,16 +24,15 @@ QStringList Snapshot()
         QStringLiteral("LEDAtExitState=%1").arg(LEDAtExitState),
         QStringLiteral("ExitRequested=%1").arg(int(ExitRequested)),
     };
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                    QStringLiteral("Pelmora"));
+    const QSettings store = ProgramStore();
     for (const QString &key : store.allKeys())
         out << "store:" + key + '=' + store.value(key).toString();
     return out;
 }
 
-void ExpectControls(const QWidget *dialog, const std::vector<ControlRow> &rows)
+void ExpectControls(const QWidget *dialog, const std::vector<ExpectedControl> &rows)
 {
-    for (const ControlRow &r : rows) {
+    for (const ExpectedControl &r : rows) {
         SCOPED_TRACE(r.name);
         const auto *w = dialog->findChild<QWidget *>(QLatin1String(r.name));
         ASSERT_NE(w, nullptr);

@@ -3,9 +3,11 @@
 // LoadSettings, an empty settings store, a scripted device, and a check of a
 // dialog's controls against an expected inventory.
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
 #include "settings/settings.h"
 #include "support/scripted_kvo.h"
+#include "support/settings_store.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -13,15 +15,15 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace pelmora;
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetGlobals();
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                        QStringLiteral("Pelmora"));
-        store.clear();
-        store.sync();
+        ResetDeviceGlobals();
+        ClearSettingsStore();
         LoadSettings(); // the defaults of an empty store
     }
 
@@ -38,7 +40,7 @@ protected:
 // the whole store, as "name=value" lines.
 QStringList Snapshot();
 
-struct ControlRow {
+struct ExpectedControl {
     const char *name;
     const char *frame; // containing frame, empty: the dialog itself
     const char *caption;
@@ -47,4 +49,4 @@ struct ControlRow {
 
 // Each row's control exists under that name, sits in its frame at its
 // place and size, and shows its caption.
-void ExpectControls(const QWidget *dialog, const std::vector<ControlRow> &rows);
+void ExpectControls(const QWidget *dialog, const std::vector<ExpectedControl> &rows);

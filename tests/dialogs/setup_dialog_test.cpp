@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+using namespace pelmora;
+
 namespace {
 
 struct Flag {

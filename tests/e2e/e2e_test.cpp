@@ -23,6 +23,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace pelmora;
+
 namespace {
 
 constexpr int kScreenWidth = 1280;
@@ -192,17 +194,17 @@ protected:
     // proportional layout puts them.
     void Click(const char *name)
     {
-        const auto find = [](const QString &n) -> const ControlSpec * {
-            for (const ControlSpec &s : MainFormControls())
+        const auto find = [](const QString &n) -> const ControlRow * {
+            for (const ControlRow &s : MainFormControls())
                 if (s.name == n)
                     return &s;
             return nullptr;
         };
-        const ControlSpec *spec = find(QLatin1String(name));
+        const ControlRow *spec = find(QLatin1String(name));
         ASSERT_NE(spec, nullptr) << name;
-        QRect r(spec->left, spec->top, spec->width, spec->height);
-        if (const ControlSpec *frame = find(spec->parent))
-            r.translate(frame->left, frame->top);
+        QRect r(spec->rect.left, spec->rect.top, spec->rect.width, spec->rect.height);
+        if (const ControlRow *frame = find(spec->parent))
+            r.translate(frame->rect.left, frame->rect.top);
         const double sx = kScreenWidth * double(kUnitsPerPixel) / kMainDesignWidth;
         const double sy = kScreenHeight * double(kUnitsPerPixel) / kMainDesignHeight;
         const QPointF c = QRectF(r).center();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pelmora;
+
 namespace {
 
 const char *kConfig = R"json({
@@ -122,7 +124,7 @@ TEST_F(VirtualReaderCycle, AReaderThatStopsAnsweringIsReopenedAndConfigured)
     ASSERT_GE(Count({1, 2}), 1) << path;
     const size_t lost = path.find("12");
     EXPECT_NE(path.find('5', lost), std::string::npos) << path;
-    EXPECT_TRUE(form->DeviceOpen);
+    EXPECT_TRUE(form->Session().Flags().DeviceOpen);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "integration/virtual_reader_fixture.h"
 
+using namespace pelmora;
+
 
 namespace {
 
@@ -36,32 +38,32 @@ TEST_F(VirtualReaderStripe, AnEncodedCardReadsBackTheFixedTracks)
     WriteSetting(QStringLiteral("EjectEnable"), 0); // keep the card for the Encode button
     Start("Encoder");
     ASSERT_TRUE(RunUntilProcessed(6));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("Blank"));
-    ASSERT_FALSE(form->c.btnEncode->isHidden());
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("Blank"));
+    ASSERT_FALSE(form->Controls().btnEncode->isHidden());
 
-    form->c.btnEncode->click();
-    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
+    form->Controls().btnEncode->click();
+    EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
     EXPECT_EQ(SessionState, 6);
 
     // Out with it; the hand brings it back as the next card of its deck.
     form->btnEject_Click();
     ASSERT_TRUE(RunUntilProcessed(6));
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
-    EXPECT_EQ(form->c.lblTrack1_L1->text(),
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(),
               QStringLiteral("%B99991234567890^QUILLON/MARABEL^99121011445?"));
-    EXPECT_EQ(form->c.lblTrack2_L1->text(), QStringLiteral(";9999991234567890=99121011445?"));
-    EXPECT_TRUE(form->c.lblTrack3_L1->text().contains(
+    EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QStringLiteral(";9999991234567890=99121011445?"));
+    EXPECT_TRUE(form->Controls().lblTrack3_L1->text().contains(
         QStringLiteral("019999991234567890=00101220100005095016020000005030001991210123456789")));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("ISO/ABA"));
 }
 
 TEST_F(VirtualReaderStripe, AFailedFirstPassIsReReadOnAMotorisedReader)
 {
     Start("Worn");
     ASSERT_TRUE(RunUntilProcessed(6));
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
-    EXPECT_EQ(form->c.lblTrack2_L1->text(), QStringLiteral(";5500005555555559=2811101000000?"));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QStringLiteral(";5500005555555559=2811101000000?"));
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("ISO/ABA"));
 }
 
 TEST_F(VirtualReaderStripe, AManualReaderShowsTheDecodeErrorWithoutReReading)
@@ -69,10 +71,10 @@ TEST_F(VirtualReaderStripe, AManualReaderShowsTheDecodeErrorWithoutReReading)
     WriteSetting(QStringLiteral("MSRReadDirManual"), 0); // read while the card is in
     Start("WornManual");
     ASSERT_TRUE(RunUntilProcessed(7));
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Track Decode Error: Track 2"));
-    EXPECT_EQ(form->c.Label3->palette().color(QPalette::Window), QColor(255, 0, 0));
-    EXPECT_EQ(form->c.lblTrack2_L1->text(), QString());
-    EXPECT_FALSE(form->c.lblTrack1_L1->text().isEmpty());
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("Track Decode Error: Track 2"));
+    EXPECT_EQ(form->Controls().Label3->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QString());
+    EXPECT_FALSE(form->Controls().lblTrack1_L1->text().isEmpty());
 }
 
 } // namespace

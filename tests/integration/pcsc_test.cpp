@@ -10,12 +10,13 @@
 
 #include "../../vreader/tests/pcsc_stack.h"
 
-#include "app/clock.h"
 #include "app/frmmain.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
+#include "support/manual_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@
 #include <map>
 #include <optional>
 #include <thread>
+
+using namespace pelmora;
 
 namespace {
 
@@ -74,6 +77,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        ResetDeviceGlobals();
         ClearSettingsStore();
         ASSERT_TRUE(configFile_.open());
         configFile_.write(kConfig);
@@ -103,7 +107,7 @@ protected:
         WriteSetting(QStringLiteral("ContRetry"), 1);  // never a dialog: the open is retried
         form = std::make_unique<frmMain>(frmMain::Options{false});
         form->Form_Load();
-        ASSERT_TRUE(form->DeviceFound) << instance.toStdString() << " is not listed";
+        ASSERT_TRUE(form->Session().Flags().DeviceFound) << instance.toStdString() << " is not listed";
     }
 
     // What the virtual reader shows of `cardId`, on a hand-stepped clock.
@@ -168,9 +172,9 @@ protected:
             EXPECT_TRUE(label) << name;
             shown.texts[QLatin1String(name)] = label ? label->text() : QString();
         }
-        shown.protocolLine = form->c.Label15->text();
-        shown.photoShown = !form->c.Picture1->isHidden();
-        shown.namesShown = !form->c.Label26->isHidden();
+        shown.protocolLine = form->Controls().Label15->text();
+        shown.photoShown = !form->Controls().Picture1->isHidden();
+        shown.namesShown = !form->Controls().Label26->isHidden();
         QFile photo(QStringLiteral("timage1.jpg"));
         if (photo.open(QIODevice::ReadOnly))
             shown.photoFile = photo.readAll();
@@ -240,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"T1Card", "chip_t1", {}},
                       CardCase{"T0CardFetchingWithGetResponse", "chip_id", {"--get-response"}},
                       CardCase{"T0CardInsistingOnTheExactLe", "chip_id", {"--resend-le"}}),
-    [](const ::testing::TestParamInfo<CardCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CardCase> &test) { return std::string(test.param.name); });
 
 TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
 {
@@ -249,11 +253,11 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
     // 4; the card leaves at the fourth photo chunk.
     ASSERT_TRUE(InsertAndProcess({"--pull-after", "8", "chip_id"}));
     EXPECT_TRUE(pcsc_stack::WithinRealTime(2s, [&] { return card.Ended(); }));
-    EXPECT_EQ(form->c.Label19->text(), QStringLiteral("SmartCard"));
-    EXPECT_EQ(form->c.Label26->text(), QStringLiteral("QUILLON MARABEL"));
-    EXPECT_TRUE(form->c.Picture1->isHidden());
+    EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("SmartCard"));
+    EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+    EXPECT_TRUE(form->Controls().Picture1->isHidden());
     // The photo's progress stays up where the transfer stopped.
-    EXPECT_FALSE(form->c.PictureProgress->isHidden());
+    EXPECT_FALSE(form->Controls().PictureProgress->isHidden());
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 
     EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace pelmora;
+
 namespace {
 
 const char *kConfig = R"json({
@@ -42,7 +44,7 @@ protected:
 TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
 {
     ASSERT_TRUE(RunUntilProcessed(6));
-    const MainControls &c = form->c;
+    const MainControls &c = form->Controls();
     EXPECT_EQ(c.Label13->text(), QStringLiteral("Smart Card Data"));
     EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
     EXPECT_EQ(c.Label20->text(),
@@ -69,7 +71,7 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
     QFile photo(QStringLiteral("timage1.jpg"));
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     const QByteArray bytes = photo.readAll();
-    EXPECT_EQ(bytes, form->SC.PhotoData);
+    EXPECT_EQ(bytes, form->SC().PhotoData);
     EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));
     EXPECT_TRUE(bytes.endsWith("\xFF\xD9"));
 }
@@ -77,12 +79,12 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
 TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
 {
     ASSERT_TRUE(RunUntilProcessed(6));
-    QPushButton *buttons[] = {form->c.btnSAM1, form->c.btnSAM2, form->c.btnSAM3, form->c.btnSAM4,
-                              form->c.btnSAM5, form->c.btnSAM6, form->c.btnSAM7};
+    QPushButton *buttons[] = {form->Controls().btnSAM1, form->Controls().btnSAM2, form->Controls().btnSAM3, form->Controls().btnSAM4,
+                              form->Controls().btnSAM5, form->Controls().btnSAM6, form->Controls().btnSAM7};
     for (int n = 1; n <= 7; ++n) {
-        form->c.lblTrack1_L1->setText(QStringLiteral("stripe"));
+        form->Controls().lblTrack1_L1->setText(QStringLiteral("stripe"));
         buttons[n - 1]->click();
-        const MainControls &c = form->c;
+        const MainControls &c = form->Controls();
         EXPECT_EQ(c.Label13->text(), QStringLiteral("SAM %1 Data").arg(n));
         EXPECT_EQ(c.Label21->text(), QStringLiteral("SAM %1 ATR").arg(n));
         EXPECT_EQ(c.lblTrack1_L1->text(), QString()) << n;
@@ -101,9 +103,9 @@ TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
         // A SAM has no cardholder panel.
         EXPECT_TRUE(c.Label26->isHidden()) << n;
     }
-    form->c.btnUser0->click();
-    EXPECT_EQ(form->c.Label13->text(), QStringLiteral("Smart Card Data"));
-    EXPECT_EQ(form->c.Label26->text(), QStringLiteral("QUILLON MARABEL"));
+    form->Controls().btnUser0->click();
+    EXPECT_EQ(form->Controls().Label13->text(), QStringLiteral("Smart Card Data"));
+    EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
 }
 
 } // namespace

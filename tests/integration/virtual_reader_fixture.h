@@ -3,16 +3,18 @@
 // configuration of the test's own, on a hand-stepped clock, in a temporary
 // current folder (where the photo file lands).
 
-#include "app/clock.h"
 #include "app/frmmain.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
+#include "support/manual_clock.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <memory>
+
+using namespace pelmora;
 
 class VirtualReaderTest : public ::testing::Test {
 protected:
@@ -21,18 +23,16 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
         ASSERT_EQ(KvoLoadConfigText(config_), 0);
-        previous_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
     }
     void TearDown() override
     {
         form.reset();
         KvoReloadConfig(nullptr);
         SetAppClock(nullptr);
-        QDir::setCurrent(previous_);
     }
 
     // Loads the window on `instance` (settings written before this apply).
@@ -41,7 +41,7 @@ protected:
         WriteSetting(QStringLiteral("DeviceName"), QString::fromLatin1(instance));
         form = std::make_unique<frmMain>(frmMain::Options{false});
         form->Form_Load();
-        ASSERT_TRUE(form->DeviceFound);
+        ASSERT_TRUE(form->Session().Flags().DeviceFound);
     }
 
     // One Timer1 tick, then 200 ms on.
@@ -70,6 +70,5 @@ protected:
 
 private:
     const char *config_;
-    QTemporaryDir folder_;
-    QString previous_;
+    TemporaryCurrentFolder folder_;
 };

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <cmath>
 
+using namespace pelmora;
+
 namespace {
 
 struct ResizeCase {
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"just above the threshold", 12000, 9030, 2240, 280, 150, 9490, 2055, 2295},
         ResizeCase{"height driven", 15360, 11520, 2856, 357, 191.3621f, 12159.548f, 2621.804f, 2928},
         ResizeCase{"square", 9000, 9000, 1526, 190.75f, 112.5f, 7271.5f, 1541, 1720.9708f}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST(RoundToInt16, HalvesGoToTheEvenNeighbour)
 {
@@ -90,7 +92,7 @@ TEST_F(ScalingTest, ControlsAndFontsFollowTheWindow)
     form->show();
     for (double factor : {0.5, 2.0}) {
         const QSize client = form->centralWidget()->size();
-        const int sb = form->sbStatusBar->height();
+        const int sb = form->findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->height();
         // Grow or shrink the client area (status bar strip included) by `factor`.
         const QSize target(int(client.width() * factor),
                            int((client.height() + sb) * factor) - sb);
@@ -98,9 +100,9 @@ TEST_F(ScalingTest, ControlsAndFontsFollowTheWindow)
         QApplication::processEvents();
         const double sx = form->centralWidget()->width() * 15.0 / kMainDesignWidth;
         const double sy = (form->centralWidget()->height() + sb) * 15.0 / kMainDesignHeight;
-        for (QWidget *w : {static_cast<QWidget *>(form->c.Label1),
-                           static_cast<QWidget *>(form->c.lblTrack3_L2),
-                           static_cast<QWidget *>(form->c.btnSAM6)}) {
+        for (QWidget *w : {static_cast<QWidget *>(form->Controls().Label1),
+                           static_cast<QWidget *>(form->Controls().lblTrack3_L2),
+                           static_cast<QWidget *>(form->Controls().btnSAM6)}) {
             const QRect d = w->property("designRect").toRect();
             const QRectF u = form->Layout().Units(w);
             EXPECT_NEAR(u.left(), d.left() * sx, 0.01) << factor;
@@ -109,9 +111,9 @@ TEST_F(ScalingTest, ControlsAndFontsFollowTheWindow)
             EXPECT_NEAR(u.height(), d.height() * sy, 0.01) << factor;
             EXPECT_NEAR(w->geometry().left(), d.left() * sx / 15, 1.0);
         }
-        EXPECT_NEAR(form->c.Label1->font().pointSizeF(), 12 * std::min(sx, sy), 0.01);
+        EXPECT_NEAR(form->Controls().Label1->font().pointSizeF(), 12 * std::min(sx, sy), 0.01);
         // The handler had the last word on the photo.
-        const QRectF photo = form->Layout().Units(form->c.Picture1);
+        const QRectF photo = form->Layout().Units(form->Controls().Picture1);
         EXPECT_NEAR(photo.width() / photo.height(), 0.895424837, 0.001);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+using namespace pelmora;
+
 namespace {
 
 const QByteArray kTrack1 = "B99991234567890^QUILLON/MARABEL^99121011445";
@@ -28,7 +30,7 @@ protected:
         });
     }
 
-    QPushButton *Button() const { return form->c.btnEncode; }
+    QPushButton *Button() const { return form->Controls().btnEncode; }
     static QColor Face(const QPushButton *b) { return b->palette().color(QPalette::Button); }
 };
 
@@ -44,12 +46,12 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
         QString status;
     } atWrite, atWait;
     kvo.On("Call", 1, 132, [&](DeviceRecord &) {
-        atWrite = {Button()->text(), Face(Button()), Button()->isEnabled(), form->StatusText};
+        atWrite = {Button()->text(), Face(Button()), Button()->isEnabled(), form->Status().StatusText};
         return 0;
     });
     kvo.On("Wait", -1, -1,
            [&](DeviceRecord &r) {
-               atWait.status = form->StatusText;
+               atWait.status = form->Status().StatusText;
                r.Status = 0;
                SetReply(r, Bytes({0, 0, 0}));
                return 0;
@@ -88,7 +90,7 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
     EXPECT_EQ(Face(Button()), kGreen);
     EXPECT_TRUE(Button()->isEnabled());
     EXPECT_EQ(SessionState, 6);
-    EXPECT_EQ(form->StatusText, kInsert);
+    EXPECT_EQ(form->Status().StatusText, kInsert);
 }
 
 TEST_F(EncodeTest, CoercivitySettingGoesFirstAsFourBytes)
@@ -98,7 +100,7 @@ TEST_F(EncodeTest, CoercivitySettingGoesFirstAsFourBytes)
     for (int coercivity : {0, 1, 2}) {
         ENCCoercivity = uint8_t(coercivity);
         kvo.Clear();
-        form->Mag.btnEncode_Click();
+        form->Mag().btnEncode_Click();
         EXPECT_EQ(kvo.Lines().value(0), QStringLiteral("Set c1 p2 t1 in=0%1 00 00 00").arg(coercivity));
     }
 }
@@ -126,10 +128,10 @@ TEST_F(EncodeTest, OutcomeOfTheCompletionDecidesTheButton)
     };
     Connected("Tolvane M4");
     for (const Case &c : cases) {
-        form->Mag.RestoreEncodeButton();
-        form->SetState(3);
+        form->Mag().RestoreEncodeButton();
+        form->SetState(SessionStep(3));
         Completion(c.result, c.status, c.reply, c.outLength);
-        form->Mag.btnEncode_Click();
+        form->Mag().btnEncode_Click();
         EXPECT_EQ(Button()->text(), c.failed ? QStringLiteral("Encode failed, remove the card...")
                                              : QStringLiteral("Encode successful, remove the card..."))
             << c.what;
@@ -163,9 +165,9 @@ TEST_F(EncodeTest, ManualReaderWritesNothing)
 {
     Connected("Tolvane M1");
     form->ShowStatus(QStringLiteral("  something else"));
-    form->Mag.btnEncode_Click();
+    form->Mag().btnEncode_Click();
     EXPECT_TRUE(kvo.Lines().isEmpty());
-    EXPECT_EQ(form->StatusText, kInsert);
+    EXPECT_EQ(form->Status().StatusText, kInsert);
     EXPECT_EQ(Button()->text(), QStringLiteral(" E&ncode Fixed Data "));
     EXPECT_TRUE(Button()->isEnabled());
     EXPECT_EQ(SessionState, 3);

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <initializer_list>
 
+using namespace pelmora;
+
 inline QByteArray Bytes(std::initializer_list<int> values)
 {
     QByteArray b;
@@ -20,14 +22,14 @@ protected:
     // The six track lines, track 1 first line first.
     QStringList TrackLines() const
     {
-        const auto &c = form->c;
+        const auto &c = form->Controls();
         return {c.lblTrack1_L1->text(), c.lblTrack1_L2->text(), c.lblTrack2_L1->text(),
                 c.lblTrack2_L2->text(), c.lblTrack3_L1->text(), c.lblTrack3_L2->text()};
     }
 
     void SetTrackLines(const QString &text)
     {
-        const auto &c = form->c;
+        const auto &c = form->Controls();
         for (QLabel *l : {c.lblTrack1_L1, c.lblTrack1_L2, c.lblTrack2_L1, c.lblTrack2_L2,
                           c.lblTrack3_L1, c.lblTrack3_L2})
             l->setText(text);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <memory>
 
+using namespace pelmora;
+
 namespace {
 
 const QString kPoll = QStringLiteral("Wait ctl0 to0");
@@ -65,7 +67,7 @@ TEST_F(NotificationTest, PollsOnlyWhileTheDeviceIsOpenAndWithoutWaiting)
     form->Timer2_Timer();
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
 
-    form->DeviceOpen = false;
+    form->Session().Flags().DeviceOpen = false;
     kvo.Clear();
     form->Timer2_Timer();
     EXPECT_TRUE(kvo.Lines().isEmpty());
@@ -103,7 +105,7 @@ TEST_F(NotificationTest, UndeliveredOrForeignNotificationsAreDropped)
 TEST_F(NotificationTest, MagneticTextFillsTheTracksBetweenTheirSentinels)
 {
     Connected("Tolvane M2");
-    form->c.Label3->setText(QStringLiteral("Good Read"));
+    form->Controls().Label3->setText(QStringLiteral("Good Read"));
     const QByteArray track1 = "%B" + QByteArray(120, '1') + "^DOE?";
     Deliver(13, QByteArray("\0\1", 2) + track1 + ";12=34?#777?");
     ModalCloser closer;
@@ -114,8 +116,8 @@ TEST_F(NotificationTest, MagneticTextFillsTheTracksBetweenTheirSentinels)
     EXPECT_EQ(TrackLines(), QStringList({QString::fromLatin1(track1.left(100)),
                                          QString::fromLatin1(track1.mid(100)), ";12=34?", "",
                                          "#777?", ""}));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("AAMVA Drivers License"));
-    EXPECT_EQ(form->c.Label3->text(), QString()); // cleared, never written
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("AAMVA Drivers License"));
+    EXPECT_EQ(form->Controls().Label3->text(), QString()); // cleared, never written
 }
 
 TEST_F(NotificationTest, TextWithoutSentinelsLeavesTheLinesBlank)
@@ -127,7 +129,7 @@ TEST_F(NotificationTest, TextWithoutSentinelsLeavesTheLinesBlank)
     form->Timer2_Timer();
     EXPECT_EQ(closer.closed(), 0);
     EXPECT_EQ(TrackLines(), QStringList(6, QString()));
-    EXPECT_EQ(form->c.Label23->text(), QString()); // "n" (110) is no format code
+    EXPECT_EQ(form->Controls().Label23->text(), QString()); // "n" (110) is no format code
 }
 
 TEST_F(NotificationTest, DataTooShortForAFormatByteAreHandledQuietly)
@@ -136,13 +138,13 @@ TEST_F(NotificationTest, DataTooShortForAFormatByteAreHandledQuietly)
     for (int component : {13, 14}) {
         for (const QByteArray &data : {QByteArray(), QByteArray(1, '\0')}) {
             SetTrackLines(QStringLiteral("old"));
-            form->c.Label23->setText(QStringLiteral("old"));
+            form->Controls().Label23->setText(QStringLiteral("old"));
             kvo.Clear();
             Deliver(component, data);
             ModalCloser closer;
             form->Timer2_Timer();
             EXPECT_EQ(TrackLines(), QStringList(6, QString())) << component << " " << data.size();
-            EXPECT_EQ(form->c.Label23->text(), QString()) << component << " " << data.size();
+            EXPECT_EQ(form->Controls().Label23->text(), QString()) << component << " " << data.size();
             EXPECT_EQ(closer.closed(), 0);
             EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
         }
@@ -196,7 +198,7 @@ TEST_F(NotificationTest, MagneticHandlerShowsItsOwnDataAfterARequestDuringItsPau
                r.Component = 13;
                r.Status = 0;
                SetReply(r, QByteArray("\0\0%MINE?;1?", 11));
-               QTimer::singleShot(0, form.get(), [this] { form->Mag.ContactlessCommand(true); });
+               QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
                return 0;
            },
            1);
@@ -205,7 +207,7 @@ TEST_F(NotificationTest, MagneticHandlerShowsItsOwnDataAfterARequestDuringItsPau
 
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand}));
     EXPECT_EQ(TrackLines(), QStringList({"%MINE?", "", ";1?", "", "", ""}));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("ISO/ABA"));
     // The other request's reply is not taken for a contactless notification.
     EXPECT_EQ(closer.closed(), 0);
 }
@@ -222,7 +224,7 @@ TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDur
                r.Component = 14;
                r.Status = 0;
                SetReply(r, Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x00, 0x7F}));
-               QTimer::singleShot(0, form.get(), [this] { form->Mag.ContactlessCommand(true); });
+               QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
                return 0;
            },
            1);
@@ -230,7 +232,7 @@ TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDur
 
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand, kContactlessCommand}));
     EXPECT_EQ(box->text, QStringLiteral("Read Mifare card ID = 00 7F ."));
-    EXPECT_EQ(form->c.lblTrack1_L1->text(), QStringLiteral("AB"));
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("AB"));
 }
 
 } // namespace

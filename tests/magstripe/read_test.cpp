@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+using namespace pelmora;
+
 namespace {
 
 const QString kFetch = QStringLiteral("Call c1 f129 in=");
@@ -26,7 +28,7 @@ protected:
         auto queue = std::make_shared<std::vector<Fetch>>(std::move(answers));
         auto next = std::make_shared<size_t>(0);
         kvo.On("Call", 1, 129, [this, queue, next](DeviceRecord &r) {
-            statusAtFetch.push_back(form->StatusText);
+            statusAtFetch.push_back(form->Status().StatusText);
             const Fetch &f = (*queue)[std::min(*next, queue->size() - 1)];
             ++*next;
             SetReply(r, f.reply);
@@ -37,7 +39,7 @@ protected:
     void Read(const QByteArray &reply)
     {
         AnswerFetches({{0, reply}});
-        form->Mag.ProcessMagRead();
+        form->Mag().ProcessMagRead();
     }
 
     QStringList statusAtFetch;
@@ -52,8 +54,8 @@ TEST_F(ReadTest, PlacesPresentTracksBackToBackAndLeavesAbsentOnesAlone)
 
     EXPECT_EQ(kvo.Lines(), QStringList({kFetch}));
     EXPECT_EQ(TrackLines(), QStringList({"old", "old", "abc", "old", QString(100, 'T'), QString(50, 'T')}));
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("ISO/ABA"));
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("ISO/ABA"));
 }
 
 TEST_F(ReadTest, TwoLineRuleAtHundredCharacters)
@@ -63,8 +65,8 @@ TEST_F(ReadTest, TwoLineRuleAtHundredCharacters)
         SetTrackLines(QStringLiteral("old"));
         kvo.Clear();
         Read(Bytes({0, 0, length, 0, 0}) + QByteArray(length, 'x'));
-        EXPECT_EQ(form->c.lblTrack1_L1->text(), QString(std::min(length, 100), 'x')) << length;
-        EXPECT_EQ(form->c.lblTrack1_L2->text(), length < 100 ? QStringLiteral("old") : QString(length - 100, 'x'))
+        EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QString(std::min(length, 100), 'x')) << length;
+        EXPECT_EQ(form->Controls().lblTrack1_L2->text(), length < 100 ? QStringLiteral("old") : QString(length - 100, 'x'))
             << length;
     }
 }
@@ -72,12 +74,12 @@ TEST_F(ReadTest, TwoLineRuleAtHundredCharacters)
 TEST_F(ReadTest, GoodReadKeepsTheStatusColours)
 {
     Connected("Tolvane M2");
-    const QColor before = Foreground(form->c.Label3);
+    const QColor before = Foreground(form->Controls().Label3);
     Read(Bytes({0, 3, 1, 0, 0}) + "z");
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("Good Read"));
-    EXPECT_EQ(Foreground(form->c.Label3), before);
-    EXPECT_EQ(Foreground(form->c.Label3), QColor(0, 64, 0));
-    EXPECT_EQ(form->c.Label23->text(), QStringLiteral("Blank"));
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("Good Read"));
+    EXPECT_EQ(Foreground(form->Controls().Label3), before);
+    EXPECT_EQ(Foreground(form->Controls().Label3), QColor(0, 64, 0));
+    EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("Blank"));
 }
 
 TEST_F(ReadTest, ManualReaderShowsDecodeErrorsWithoutReReading)
@@ -95,19 +97,19 @@ TEST_F(ReadTest, ManualReaderShowsDecodeErrorsWithoutReReading)
     };
     Connected("Tolvane M1");
     for (const Case &c : cases) {
-        form->Mag.ClearMagData();
+        form->Mag().ClearMagData();
         kvo.Clear();
-        form->c.Label23->setText(QStringLiteral("kept"));
-        const QString statusBefore = form->StatusText;
+        form->Controls().Label23->setText(QStringLiteral("kept"));
+        const QString statusBefore = form->Status().StatusText;
         Read(Bytes({c.errors, c.cardType, 0, 2, 0}) + "12");
 
         EXPECT_EQ(kvo.Lines(), QStringList({kFetch})) << c.errors;
-        EXPECT_EQ(form->StatusText, statusBefore) << c.errors;
-        EXPECT_EQ(form->c.Label3->text(), QString::fromLatin1(c.status));
-        EXPECT_EQ(Foreground(form->c.Label3), QColor(Qt::white));
-        EXPECT_EQ(Background(form->c.Label3), kRed);
-        EXPECT_EQ(form->c.lblTrack2_L1->text(), QStringLiteral("12")); // shown despite the errors
-        EXPECT_EQ(form->c.Label23->text(), QString::fromLatin1(c.format));
+        EXPECT_EQ(form->Status().StatusText, statusBefore) << c.errors;
+        EXPECT_EQ(form->Controls().Label3->text(), QString::fromLatin1(c.status));
+        EXPECT_EQ(Foreground(form->Controls().Label3), QColor(Qt::white));
+        EXPECT_EQ(Background(form->Controls().Label3), kRed);
+        EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QStringLiteral("12")); // shown despite the errors
+        EXPECT_EQ(form->Controls().Label23->text(), QString::fromLatin1(c.format));
     }
 }
 
@@ -115,10 +117,10 @@ TEST_F(ReadTest, NothingReadShowsOnlyTheError)
 {
     Connected("Tolvane M2");
     Read(Bytes({0, 6, 3, 0, 0}) + "abc");
-    EXPECT_EQ(form->c.Label3->text(), QStringLiteral("No Read Occured"));
-    EXPECT_EQ(Background(form->c.Label3), kRed);
-    EXPECT_EQ(Foreground(form->c.Label3), QColor(Qt::white));
-    EXPECT_EQ(form->c.Label23->text(), QString());
+    EXPECT_EQ(form->Controls().Label3->text(), QStringLiteral("No Read Occured"));
+    EXPECT_EQ(Background(form->Controls().Label3), kRed);
+    EXPECT_EQ(Foreground(form->Controls().Label3), QColor(Qt::white));
+    EXPECT_EQ(form->Controls().Label23->text(), QString());
     EXPECT_EQ(TrackLines(), QStringList(6, QString()));
 }
 
@@ -126,9 +128,9 @@ TEST_F(ReadTest, FailedFetchShowsNothingAndDoesNotReRead)
 {
     Connected("Tolvane M2");
     AnswerFetches({{31, Bytes({1, 0, 1, 0, 0}) + "a"}});
-    form->Mag.ProcessMagRead();
+    form->Mag().ProcessMagRead();
     EXPECT_EQ(kvo.Lines(), QStringList({kFetch}));
-    EXPECT_EQ(form->c.Label3->text(), QString());
+    EXPECT_EQ(form->Controls().Label3->text(), QString());
     EXPECT_EQ(TrackLines(), QStringList(6, QString()));
 }
 
@@ -157,11 +159,11 @@ TEST_P(ReReadTest, PassesTheCardOnceMoreAndShowsTheNewRead)
     Connected("Tolvane M4");
     std::vector<QString> statusAtReadMode;
     kvo.On("Set", 1, 4, [&](DeviceRecord &) {
-        statusAtReadMode.push_back(form->StatusText);
+        statusAtReadMode.push_back(form->Status().StatusText);
         return 0;
     });
     AnswerFetches({{0, c.first}, {c.secondCode, c.second}});
-    form->Mag.ProcessMagRead();
+    form->Mag().ProcessMagRead();
 
     EXPECT_EQ(kvo.Lines(), QStringList({
                                kFetch,
@@ -176,9 +178,9 @@ TEST_P(ReReadTest, PassesTheCardOnceMoreAndShowsTheNewRead)
     EXPECT_EQ(statusAtReadMode, std::vector<QString>({reReading, reReading}));
     ASSERT_EQ(statusAtFetch.size(), 2u);
     EXPECT_EQ(statusAtFetch[1], QStringLiteral("  Processing  The  Card ... "));
-    EXPECT_EQ(form->c.Label3->text(), QString::fromLatin1(c.status));
-    EXPECT_EQ(form->c.lblTrack1_L1->text(), QString::fromLatin1(c.track1));
-    EXPECT_EQ(form->c.Label23->text(), QString::fromLatin1(c.format));
+    EXPECT_EQ(form->Controls().Label3->text(), QString::fromLatin1(c.status));
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QString::fromLatin1(c.track1));
+    EXPECT_EQ(form->Controls().Label23->text(), QString::fromLatin1(c.format));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,17 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0, 6, 0, 0, 0}), "No Read Occured", "", ""},
         ReReadCase{"second fetch fails: nothing shown", Bytes({1, 0, 1, 0, 0}) + "a", 5,
                    Bytes({0, 0, 1, 0, 0}) + "z", "", "", ""}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(ReadTest, ReReadStepFailuresOnlyRecordTheirCode)
 {
     Connected("Tolvane M2");
     kvo.On("Call", 130, 128, [](DeviceRecord &) { return 44; });
     AnswerFetches({{0, Bytes({1, 0, 1, 0, 0}) + "a"}, {0, Bytes({0, 0, 1, 0, 0}) + "b"}});
-    form->Mag.ProcessMagRead();
+    form->Mag().ProcessMagRead();
     EXPECT_EQ(kvo.Lines().size(), 7);
     EXPECT_EQ(LastResult, 0); // step 5 ran after the failed take-in
-    EXPECT_EQ(form->c.lblTrack1_L1->text(), QStringLiteral("b"));
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("b"));
 }
 
 // --- replies that end early, and literal display ---
@@ -231,20 +233,20 @@ TEST_F(ReadTest, ShortRepliesShowWhatIsThere)
     };
     Connected("Tolvane M2");
     for (const Case &c : cases) {
-        form->Mag.ClearMagData();
+        form->Mag().ClearMagData();
         kvo.Clear();
         SetTrackLines(o);
-        form->c.Label23->setText(o);
+        form->Controls().Label23->setText(o);
         kvo.On("Call", 1, 129, [&c](DeviceRecord &r) {
             SetReply(r, c.reply);
             if (c.outLength >= 0)
                 r.OutLength = c.outLength;
             return 0;
         });
-        form->Mag.ProcessMagRead();
+        form->Mag().ProcessMagRead();
         EXPECT_EQ(kvo.Lines(), QStringList({kFetch})) << c.what;
-        EXPECT_EQ(form->c.Label3->text(), QString::fromLatin1(c.status)) << c.what;
-        EXPECT_EQ(form->c.Label23->text(), QString::fromLatin1(c.format)) << c.what;
+        EXPECT_EQ(form->Controls().Label3->text(), QString::fromLatin1(c.status)) << c.what;
+        EXPECT_EQ(form->Controls().Label23->text(), QString::fromLatin1(c.format)) << c.what;
         EXPECT_EQ(TrackLines(), c.lines) << c.what;
     }
 }
@@ -254,12 +256,12 @@ TEST_F(ReadTest, TrackBytesAreShownLiterally)
     Connected("Tolvane M2");
     const QByteArray data = QByteArray("<b>x</b>&", 9) + '\0' + Bytes({0xE9});
     Read(Bytes({0, 0, int(data.size()), 0, 0}) + data);
-    const QString shown = form->c.lblTrack1_L1->text();
+    const QString shown = form->Controls().lblTrack1_L1->text();
     ASSERT_EQ(shown.size(), 11);
     EXPECT_EQ(shown.left(9), QStringLiteral("<b>x</b>&"));
     EXPECT_EQ(shown.at(9), QChar(0));
     EXPECT_EQ(shown.at(10), QChar(0xE9));
-    EXPECT_EQ(form->c.lblTrack1_L1->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form->Controls().lblTrack1_L1->textFormat(), Qt::PlainText);
 }
 
 } // namespace

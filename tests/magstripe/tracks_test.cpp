@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pelmora;
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Bytes({0, 0, 200, 2, 0}) + "abc", {0, 0, {QByteArray("abc"), QByteArray(), none}}},
         ParseCase{"announced tracks with no data at all", Bytes({0, 0, 3, 3, 3}),
                   {0, 0, {QByteArray(), QByteArray(), QByteArray()}}}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST(ReadResultTextsTest, DecodeErrorListForEveryValueClass)
 {
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"empty text", 2, "", ""},
         TrackCase{"0 empty text", 0, "", ""},
         TrackCase{"zero bytes kept", 1, QByteArray("%A\0B?", 5), QByteArray("%A\0B?", 5)}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- hex and track 2 digits ---
 

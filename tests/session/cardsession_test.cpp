@@ -1,10 +1,12 @@
 // The card session on a scripted device: connecting, the start-up
 // configuration, and every transition of the card cycle.
 
-#include "app/numeric.h"
+#include "base/numeric.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
+
+using namespace pelmora;
 
 namespace {
 
@@ -33,8 +35,8 @@ protected:
     // One step of `state` with the transport reporting `status`.
     void Step(int state, int status, bool entered = true)
     {
-        form->SetState(int16_t(state));
-        form->StateEntered = entered;
+        form->SetState(SessionStep(state));
+        form->Session().Flags().StateEntered = entered;
         kvo.transportStatus = status;
         kvo.Clear();
         form->Timer1_Timer();
@@ -71,7 +73,7 @@ TEST_F(SessionTest, StartUpConfigurationOfAMotorisedReader)
                                "Call c130 f129 in=",
                            }));
     EXPECT_EQ(SessionState, 6);
-    EXPECT_TRUE(form->DeviceOpen);
+    EXPECT_TRUE(form->Session().Flags().DeviceOpen);
     EXPECT_EQ(DeviceModel, QStringLiteral("Tolvane M4"));
     EXPECT_EQ(DeviceSoftwareId, QStringLiteral("TEST 1.0"));
     EXPECT_FALSE(ManualReader);
@@ -115,13 +117,13 @@ TEST_F(SessionTest, ModelTableDecidesTransportAndButtons)
     Load();
     for (const Case &c : cases) {
         kvo.model = c.model;
-        form->SetState(1);
+        form->SetState(SessionStep(1));
         Tick(2);
         EXPECT_EQ(ManualReader, c.manual) << c.model.constData();
         EXPECT_EQ(ModelIndex, c.index) << c.model.constData();
-        EXPECT_EQ(!form->c.btnEncode->isHidden(), c.encodeShown) << c.model.constData();
+        EXPECT_EQ(!form->Controls().btnEncode->isHidden(), c.encodeShown) << c.model.constData();
     }
-    EXPECT_TRUE(form->c.btnEject->isHidden());
+    EXPECT_TRUE(form->Controls().btnEject->isHidden());
 }
 
 TEST_F(SessionTest, UnknownFirstModelLeavesIndexZero)
@@ -138,13 +140,13 @@ TEST_F(SessionTest, UnreadableModelKeepsThePreviousReaderKind)
     Connected("Tolvane M4");
     kvo.modelResult = 31;
     kvo.softwareIdResult = 31;
-    form->SetState(1);
+    form->SetState(SessionStep(1));
     Tick(2);
     EXPECT_EQ(DeviceModel, QStringLiteral("None"));
     EXPECT_EQ(DeviceSoftwareId, QStringLiteral("None"));
     EXPECT_FALSE(ManualReader);
     EXPECT_EQ(ModelIndex, 4);
-    EXPECT_FALSE(form->c.btnEncode->isHidden());
+    EXPECT_FALSE(form->Controls().btnEncode->isHidden());
 }
 
 TEST_F(SessionTest, ContinuousRetryOpensAgainEveryTickWithoutADialog)
@@ -156,8 +158,8 @@ TEST_F(SessionTest, ContinuousRetryOpensAgainEveryTickWithoutADialog)
     EXPECT_EQ(closer.closed(), 0);
     EXPECT_EQ(SessionState, 2);
     EXPECT_EQ(kvo.Lines({"Enum"}).count(QStringLiteral("Open Vantrel_COM1")), 5);
-    EXPECT_EQ(form->StatusText, QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
-    EXPECT_FALSE(form->DeviceOpen);
+    EXPECT_EQ(form->Status().StatusText, QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
+    EXPECT_FALSE(form->Session().Flags().DeviceOpen);
 }
 
 TEST_F(SessionTest, WithoutContinuousRetryAFailedOpenShowsSetup)
@@ -177,9 +179,9 @@ TEST_F(SessionTest, AFailedReopenNeverUsesTheClosedHandle)
     Connected("Tolvane M2");
     const int32_t handle = DeviceHandle;
     kvo.openResult = 2;
-    form->SetState(1);
+    form->SetState(SessionStep(1));
     Tick(3);
-    EXPECT_FALSE(form->DeviceOpen);
+    EXPECT_FALSE(form->Session().Flags().DeviceOpen);
     // Only one close of the old handle; then only open attempts.
     EXPECT_EQ(kvo.Lines({"Enum"}),
               QStringList({QStringLiteral("Close %1").arg(handle), "Open Vantrel_COM1",
@@ -283,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"6 manual gone", true, 6, 0x00, 0, 3, {kMagPrepare, kOnManual}},
         Transition{"7 still seated", true, 7, 0x03, 0, 7, {}},
         Transition{"7 unseated", true, 7, 0x01, 0, 6, {}}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
 {
@@ -299,18 +301,18 @@ TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
 TEST_F(SessionTest, ANewCardForgetsThePreviousOne)
 {
     Connected("Tolvane M2");
-    form->c.lblTrack1_L1->setText(QStringLiteral("old track"));
-    form->c.Label19->setText(QStringLiteral("SmartCard"));
-    form->c.Label26->show();
-    form->SC.AtrText = "3B 00";
+    form->Controls().lblTrack1_L1->setText(QStringLiteral("old track"));
+    form->Controls().Label19->setText(QStringLiteral("SmartCard"));
+    form->Controls().Label26->show();
+    form->SC().AtrText = "3B 00";
     Step(3, 0x07);
-    EXPECT_EQ(form->c.lblTrack1_L1->text(), QString());
-    EXPECT_EQ(form->c.Label19->text(), QString());
-    EXPECT_TRUE(form->c.Label26->isHidden());
-    EXPECT_EQ(form->SC.AtrText, QByteArray("0"));
-    EXPECT_EQ(form->SC.PhotoData, QByteArray("0"));
-    EXPECT_EQ(form->SC.PersonalRecord, QByteArray("0").leftJustified(100, ' '));
-    EXPECT_TRUE(form->ReadPending);
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QString());
+    EXPECT_EQ(form->Controls().Label19->text(), QString());
+    EXPECT_TRUE(form->Controls().Label26->isHidden());
+    EXPECT_EQ(form->SC().AtrText, QByteArray("0"));
+    EXPECT_EQ(form->SC().PhotoData, QByteArray("0"));
+    EXPECT_EQ(form->SC().PersonalRecord, QByteArray("0").leftJustified(100, ' '));
+    EXPECT_TRUE(form->Session().Flags().ReadPending);
 }
 
 TEST_F(SessionTest, MotorisedTimeOutUsesTheRoundedEntryTime)
@@ -318,7 +320,7 @@ TEST_F(SessionTest, MotorisedTimeOutUsesTheRoundedEntryTime)
     Connected("Tolvane M3");
     // 36000.5 rounds to 36000: the time-out comes after 36005.
     EnterReadCard(36000.5, 0x01);
-    EXPECT_EQ(form->Session.ReadStartTime, 36000);
+    EXPECT_EQ(form->Session().ReadStartTime, 36000);
     clock.SetMs(36005000);
     Step(4, 0x01, false);
     EXPECT_EQ(SessionState, 4);
@@ -328,7 +330,7 @@ TEST_F(SessionTest, MotorisedTimeOutUsesTheRoundedEntryTime)
 
     // 36001.5 rounds to 36002: nothing before 36007.
     EnterReadCard(36001.5, 0x01);
-    EXPECT_EQ(form->Session.ReadStartTime, 36002);
+    EXPECT_EQ(form->Session().ReadStartTime, 36002);
     clock.SetMs(36007000);
     Step(4, 0x01, false);
     EXPECT_EQ(SessionState, 4);
@@ -354,11 +356,11 @@ TEST_F(SessionTest, ManualRemovalMessageIsPostedEveryStepWhileTheCardIsInside)
     Connected("Tolvane M2");
     EjectEnable = 0;
     Step(6, 0x06);
-    EXPECT_EQ(form->StatusText, QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
+    EXPECT_EQ(form->Status().StatusText, QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
     clock.AdvanceMs(5000);
     Step(6, 0x02, false);
     EXPECT_EQ(form->PanelText(1), QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
-    EXPECT_EQ(form->StatusToggleTime, int32_t(RoundHalfEven(double(clock.NowMs()) / 1000.0)));
+    EXPECT_EQ(form->Status().StatusToggleTime, int32_t(RoundHalfEven(double(clock.NowMs()) / 1000.0)));
 }
 
 TEST_F(SessionTest, OstrelPxCountsAnySensorBitAsACard)
@@ -397,7 +399,7 @@ TEST_F(SessionTest, EjectWorksInEveryState)
     for (bool manual : {false, true}) {
         Connected(manual ? "Generic Manual" : "Tolvane M2");
         for (int state = 1; state <= 7; ++state) {
-            form->SetState(int16_t(state));
+            form->SetState(SessionStep(state));
             kvo.Clear();
             form->btnEject_Click();
             EXPECT_EQ(SessionState, manual ? 7 : 6) << state;
@@ -433,7 +435,7 @@ TEST_F(SessionTest, ManualCardPulledBeforeSeatingIsNeverRead)
         Tick();
         EXPECT_EQ(SessionState, steps[i].second);
     }
-    EXPECT_FALSE(form->ReadPending);
+    EXPECT_FALSE(form->Session().Flags().ReadPending);
 }
 
 TEST_F(SessionTest, UnseatingClearsTheTracksOnlyForAWithdrawalRead)
@@ -441,9 +443,9 @@ TEST_F(SessionTest, UnseatingClearsTheTracksOnlyForAWithdrawalRead)
     for (uint8_t dir : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
         Connected("Generic Manual");
         MSRReadDirManual = dir;
-        form->c.lblTrack2_L1->setText(QStringLiteral(";123?"));
+        form->Controls().lblTrack2_L1->setText(QStringLiteral(";123?"));
         Step(7, 0x01);
-        EXPECT_EQ(form->c.lblTrack2_L1->text().isEmpty(), dir != 0) << int(dir);
+        EXPECT_EQ(form->Controls().lblTrack2_L1->text().isEmpty(), dir != 0) << int(dir);
         form.reset();
     }
 }
@@ -451,11 +453,11 @@ TEST_F(SessionTest, UnseatingClearsTheTracksOnlyForAWithdrawalRead)
 TEST_F(SessionTest, ProcessingRestoresNothingOnTheEncodeButtonUntilTheCardHasGone)
 {
     Connected("Tolvane M4");
-    form->c.btnEncode->setText(QStringLiteral("Encode successful, remove the card..."));
+    form->Controls().btnEncode->setText(QStringLiteral("Encode successful, remove the card..."));
     Step(6, 0x01);
-    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
+    EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
     Step(6, 0x00);
-    EXPECT_EQ(form->c.btnEncode->text(), QStringLiteral("E&ncode fixed data"));
+    EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral("E&ncode fixed data"));
 }
 
 } // namespace

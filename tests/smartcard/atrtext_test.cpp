@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace pelmora;
+
 namespace {
 
 TEST(HexText, PadsSingleDigitsOnly)
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"record one byte short", {}, nullptr, kAtrRecordMinLength - 1},
         GridCase{"empty record", {}, nullptr, 0},
         GridCase{"history running past the record", {{20, 47}}, nullptr}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- bit rate ---
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pelmora;
+
 namespace {
 
 TEST(CardholderApdus, AreTheSelectAndReadBinaryCommands)

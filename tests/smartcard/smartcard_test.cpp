@@ -2,6 +2,7 @@
 // exchange, slot processing, the ATR display and the cardholder transfer.
 
 #include "smartcard/cardholder.h"
+#include "support/current_folder.h"
 #include "support/main_fixture.h"
 
 #include <QBuffer>
@@ -10,9 +11,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <functional>
 #include <map>
+
+using namespace pelmora;
 
 namespace {
 
@@ -148,27 +150,19 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
         Load();
         PersonalEnabled = 1;
         PhotoEnabled = 1;
         card.InsertInto(kvo);
         kvo.Clear();
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(previousDir_);
-        MainWindowTest::TearDown();
-    }
-
-    MainControls &c() { return form->c; }
+    const MainControls &c() { return form->Controls(); }
 
     // Presses the slot's button.
     void Press(uint8_t slot)
     {
         kvo.Clear();
-        form->SlotButton_Click(slot);
+        form->ShowSlot(slot);
     }
 
     // The card's photo file with `photo` as its picture.
@@ -224,8 +218,7 @@ protected:
     ScriptedCard card;
 
 private:
-    QTemporaryDir dir_;
-    QString previousDir_;
+    TemporaryCurrentFolder dir_;
 };
 
 // --- the command exchange ---
@@ -269,7 +262,7 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
     DeviceRequest.Component = 130;
 
     const QByteArray apdu = FromHex("00 B0 00 00 02");
-    EXPECT_EQ(form->SC.SendSCCommand(133, 5, apdu), p.completed);
+    EXPECT_EQ(form->SC().SendSCCommand(133, 5, apdu).has_value(), p.completed);
 
     QStringList want = {"Wait ctl1 to1", "Call c2 f133 in=00 B0 00 00 02"};
     if (p.callResult == 0 && p.callStatus == 128)
@@ -295,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"pending then the wait fails", 0, 128, 1460, 0, 133, 2, false},
         ExchangeCase{"pending then failed", 0, 128, 0, 1, 133, 2, false},
         ExchangeCase{"pending then still pending", 0, 128, 0, 128, 133, 2, false}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- slots ---
 
@@ -369,9 +362,9 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
 
     EXPECT_EQ(c().Label19->text(), QStringLiteral("SmartCard"));
     EXPECT_EQ(c().Label20->text(), QStringLiteral("3B  02  14  50  "));
-    EXPECT_EQ(form->SC.AtrText, FromHex("3B 02 14 50"));
-    EXPECT_EQ(form->SC.AtrLength, 4);
-    EXPECT_EQ(form->SC.AtrParams, ParamRecord());
+    EXPECT_EQ(form->SC().AtrText, FromHex("3B 02 14 50"));
+    EXPECT_EQ(form->SC().AtrLength, 4);
+    EXPECT_EQ(form->SC().AtrParams, ParamRecord());
     const std::pair<QLabel *, const char *> grid[] = {
         {c().Label34, "3B"}, {c().Label35, "02"}, {c().Label36, "11"}, {c().Label37, "NA"},
         {c().Label38, "NA"}, {c().Label49, "NA"}, {c().Label51, "02"}, {c().Label53, "14 50 "},
@@ -385,11 +378,11 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
     EXPECT_EQ(c().Label26->text(), QStringLiteral("Marabel Quillon"));
     EXPECT_EQ(c().Label27->text(), QStringLiteral("Tobrin"));
     EXPECT_TRUE(NamesVisible());
-    EXPECT_EQ(form->SC.PersonalRecord, PersonalFile("Marabel^Quillon^Tobrin^1999^"));
+    EXPECT_EQ(form->SC().PersonalRecord, PersonalFile("Marabel^Quillon^Tobrin^1999^"));
     EXPECT_TRUE(PhotoShown());
     EXPECT_FALSE(c().PictureProgress->isVisibleTo(form.get()));
     EXPECT_FALSE(c().Label5->isVisibleTo(form.get()));
-    EXPECT_EQ(form->SC.PhotoData, picture);
+    EXPECT_EQ(form->SC().PhotoData, picture);
     EXPECT_EQ(PhotoOnDisk(), picture);
 }
 
@@ -451,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"protocol read fails", kFails(56), "3B", "9600 bits/sec", ""},
         ReportCase{"no protocol byte", [](ScriptedCard &k, ScriptedKvo &) { k.protocol.clear(); },
                    "3B", "9600 bits/sec", ""}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 // --- the photo transfer ---
 
@@ -491,7 +484,7 @@ TEST_P(PhotoLengthTest, ReadsAcceptedLengthsInChunks)
     EXPECT_EQ(Requests().back(), QStringLiteral("Call c2 f129 in="));
     if (p.read) {
         EXPECT_FALSE(ProgressShown());
-        EXPECT_EQ(form->SC.PhotoData, photo);
+        EXPECT_EQ(form->SC().PhotoData, photo);
         EXPECT_EQ(PhotoOnDisk(), photo);
     } else {
         // Stopped with the progress display up and nothing written.
@@ -511,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{3000, 27, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 0B 62 58", "3 K", 27786, true},
         LengthCase{5000, 45, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 13 42 48", "5 K", 45643, true},
         LengthCase{5001, 0, "", "", "0.0 K", 45652, false}),
-    [](const auto &info) { return std::to_string(info.param.length); });
+    [](const auto &test) { return std::to_string(test.param.length); });
 
 struct HalvesCase {
     const char *what;
@@ -572,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"select 0001", "read record", "select 0009"}, false, false},
         HalvesCase{"photo file without its length", 1, 1, [](ScriptedCard &k) { k.files[0x0009] = Byte(1); },
                    {"select 0001", "read record", "select 0009", "read length"}, false, false}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 struct StopCase {
     const char *what;
@@ -618,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file ends 88 bytes into the second chunk: no 90 00 after 112 bytes.
         StopCase{"chunk without its status",
                  [](ScriptedCard &k) { k.files[0x0009] = PhotoFile(NoPicture(200), 300); }, false, "0.2 K"}),
-    [](const auto &info) { return CaseName(info.param.what); });
+    [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SmartCardTest, ProgressDisplayStaysUntilAPhotoIsRead)
 {

@@ -3,31 +3,17 @@
 // globals and an empty settings store. The timers do not run by themselves:
 // Tick() runs one Timer1 tick and moves the clock on by 200 ms.
 
-#include "app/clock.h"
 #include "app/frmmain.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "device/devicerecord.h"
+#include "support/manual_clock.h"
 #include "support/scripted_kvo.h"
+#include "support/settings_store.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
 #include <memory>
 
-// Empties the program's settings store (the tests' private one).
-inline void ClearSettingsStore()
-{
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                QStringLiteral("Pelmora"));
-    s.clear();
-    s.sync();
-}
-
-// Text stored under ("Pelmora", "Settings", key), or "<absent>".
-inline QString StoredSetting(const QString &key)
-{
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelmora"),
-                QStringLiteral("Pelmora"));
-    return s.value(QStringLiteral("Settings/") + key, QStringLiteral("<absent>")).toString();
-}
+using namespace pelmora;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -37,6 +23,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
+        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace pelmora;
+
 ScriptedKvo::ScriptedKvo()
 {
     SetKvo(this);

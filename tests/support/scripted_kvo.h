@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace pelmora;
+
 struct KvoCallRecord {
     std::string op;       // Enum, Open, Close, Get, Set, Call, Wait
     int32_t handle = 0;

@@ -1,6 +1,8 @@
 // GoogleTest entry point for the program's tests: a headless Qt application
 // whose settings store lives in a private temporary folder.
 
+#include "device/kvo.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -16,5 +18,7 @@ int main(int argc, char **argv)
     // The virtual reader must not pick up a developer's own configuration.
     unsetenv("PELMORA_VREADER_CONFIG");
     QApplication app(argc, argv);
+    // The device library runs on whichever clock a test installs.
+    pelmora::HandClockToLibrary();
     return RUN_ALL_TESTS();
 }

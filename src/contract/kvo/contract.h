@@ -48,6 +48,12 @@ enum {
     KVO_MAG_READ_MODE = 4         /* property: 2 while a card passes again, else 0 */
 };
 
+/* Values of the magnetic reader's read mode (property 4). */
+enum {
+    KVO_MAG_READ_NORMAL = 0,      /* the usual single pass */
+    KVO_MAG_READ_AGAIN = 2        /* the card passes the head once more */
+};
+
 /* Contact smart-card interface (component 2). */
 enum {
     KVO_SC_ACTIVATE = 128,        /* function: power the selected slot's chip */

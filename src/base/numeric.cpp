@@ -1,4 +1,8 @@
-#include "app/numeric.h"
+#include "base/numeric.h"
+
+#include "base/version.h"
+
+namespace pelmora {
 
 QString TwoDigitVersionPart(int value)
 {
@@ -10,3 +14,10 @@ QString VersionText(int major, int minor, int revision)
     return TwoDigitVersionPart(major) + '.' + TwoDigitVersionPart(minor) + '.' +
            TwoDigitVersionPart(revision);
 }
+
+QString ProgramVersionText()
+{
+    return VersionText(kVersionMajor, kVersionMinor, kVersionRevision);
+}
+
+} // namespace pelmora

@@ -5,5 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace pelmora {
+
 QIcon ProgramIcon();
 QPixmap BannerPicture();
+
+} // namespace pelmora

@@ -1,9 +1,11 @@
 #pragma once
-// Number formatting and rounding rules shared by the displays.
+// Rounding and version texts shared by the displays.
 
 #include <QString>
 #include <cmath>
 #include <cstdint>
+
+namespace pelmora {
 
 // Nearest whole number, a tie going to the even neighbour.
 inline int64_t RoundHalfEven(double value)
@@ -15,8 +17,7 @@ inline int64_t RoundHalfEven(double value)
 QString TwoDigitVersionPart(int value);
 // "02.07.00" for 2.7.0.
 QString VersionText(int major, int minor, int revision);
+// The program's own version in that form.
+QString ProgramVersionText();
 
-// The program's own version.
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 7;
-constexpr int kVersionRevision = 0;
+} // namespace pelmora

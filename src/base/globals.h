@@ -1,16 +1,23 @@
 #pragma once
 // The program's globals: they live for the whole run and are shared by the
-// main window, the card session, the subsystems and the dialogs.
-
-#include "device/devicerecord.h"
+// main window, the card session, the subsystems and the dialogs. The device
+// request record and its result live with the device layer.
 
 #include <QString>
 #include <cstdint>
 
-// --- device access ---
-extern DeviceRecord DeviceRequest; // the one request record of every call
-extern int32_t DeviceHandle;       // the open device
-extern int32_t LastResult;         // most calls' result code
+namespace pelmora {
+
+// The steps of the card session, by the value SessionState holds.
+enum class SessionStep : int16_t {
+    ConnectState = 1,
+    OpenDeviceState = 2,
+    WaitCardInsertedState = 3,
+    ReadCardState = 4,
+    ProcessCardState = 5,
+    WaitCardRemovedState = 6,
+    WaitCardUnseatedState = 7,
+};
 
 // --- reader identification (set by the connection step) ---
 extern QString DeviceModel;        // "None" until read
@@ -19,7 +26,7 @@ extern bool ManualReader;          // push-in / pull-out transport
 extern uint8_t ModelIndex;         // row of the model table, 0 before a match
 
 // --- card session ---
-extern int16_t SessionState;       // 1..7, changed through frmMain::SetState
+extern int16_t SessionState;       // a SessionStep, changed through SetState
 
 // --- settings (stored under their own names) ---
 extern QString DeviceName;
@@ -37,6 +44,8 @@ extern int32_t LEDAtExitState;     // 0 off, 1 red, 2 green
 // Set by the Setup dialog's Exit button; never stored.
 extern bool ExitRequested;
 
-// Puts every global back to its value before the program loads (a fresh
+// Puts these globals back to their value before the program loads (a fresh
 // run in one process, as the tests need).
 void ResetGlobals();
+
+} // namespace pelmora

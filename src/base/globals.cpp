@@ -1,8 +1,6 @@
-#include "app/globals.h"
+#include "base/globals.h"
 
-DeviceRecord DeviceRequest;
-int32_t DeviceHandle = 0;
-int32_t LastResult = 0;
+namespace pelmora {
 
 QString DeviceModel;
 QString DeviceSoftwareId;
@@ -27,9 +25,6 @@ bool ExitRequested = false;
 
 void ResetGlobals()
 {
-    DeviceRequest = DeviceRecord{};
-    DeviceHandle = 0;
-    LastResult = 0;
     DeviceModel.clear();
     DeviceSoftwareId.clear();
     ManualReader = false;
@@ -41,3 +36,5 @@ void ResetGlobals()
     LEDAtExitState = 0;
     ExitRequested = false;
 }
+
+} // namespace pelmora

@@ -1,8 +1,10 @@
-#include "app/artwork.h"
+#include "layout/artwork.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace pelmora {
 
 QIcon ProgramIcon()
 {
@@ -46,3 +48,5 @@ QPixmap BannerPicture()
     p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("TOLVANE"));
     return pm;
 }
+
+} // namespace pelmora

@@ -1,10 +1,10 @@
-#include "app/clock.h"
-
-#include "kvo/kvoapi.h"
+#include "base/clock.h"
 
 #include <QTime>
 #include <chrono>
 #include <thread>
+
+namespace pelmora {
 
 namespace {
 
@@ -15,9 +15,6 @@ int64_t SteadyMs()
 }
 
 Clock *g_clock = nullptr;
-
-int64_t LibraryNow(void *) { return AppClock().NowMs(); }
-void LibrarySleep(void *, int32_t ms) { AppClock().SleepMs(ms); }
 
 } // namespace
 
@@ -40,18 +37,12 @@ void SystemClock::SleepMs(int32_t ms)
 Clock &AppClock()
 {
     static SystemClock system;
-    // The library reads the clock as soon as it is handed over, so the flag
-    // is set first.
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
-    }
     return g_clock ? *g_clock : system;
 }
 
 void SetAppClock(Clock *clock)
 {
-    AppClock();
     g_clock = clock;
 }
+
+} // namespace pelmora

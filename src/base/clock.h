@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace pelmora {
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -31,21 +33,10 @@ private:
     int64_t startSteadyMs_;
 };
 
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(int64_t startMs = 0) : nowMs_(startMs) {}
-    int64_t NowMs() override { return nowMs_; }
-    void SleepMs(int32_t ms) override { nowMs_ += ms > 0 ? ms : 0; }
-    void SetMs(int64_t ms) { nowMs_ = ms; }
-    void AdvanceMs(int64_t ms) { nowMs_ += ms; }
-
-private:
-    int64_t nowMs_;
-};
-
-// The clock in use. It is also handed to the device library, so that the
-// virtual reader runs on the same time.
+// The clock in use.
 Clock &AppClock();
 // Installs another clock (nullptr: the system clock). The caller keeps it
 // alive until it is replaced.
 void SetAppClock(Clock *clock);
+
+} // namespace pelmora

@@ -5,6 +5,8 @@
 #include "layout/formbuilder.h"
 #include "layout/mainresize.h"
 
+namespace pelmora {
+
 namespace {
 
 UnitRect ToUnit(const QRectF &r)
@@ -57,3 +59,5 @@ void frmMain::Form_Resize()
     l.SetUnits(c.PictureAmount, FromUnit(out.amount));
     l.Apply();
 }
+
+} // namespace pelmora

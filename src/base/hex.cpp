@@ -1,0 +1,25 @@
+#include "base/hex.h"
+
+namespace pelmora {
+
+QString PadHex(const QString &text)
+{
+    return text.size() == 1 ? QStringLiteral("0") + text : text;
+}
+
+QString HexByte(uint8_t value)
+{
+    return PadHex(QString::number(value, 16).toUpper());
+}
+
+QString ConvertStringToHex(const QByteArray &sStrVal)
+{
+    return QString::fromLatin1(sStrVal.toHex().toUpper());
+}
+
+QByteArray BytesFromHex(const char *digits)
+{
+    return QByteArray::fromHex(QByteArray(digits).replace(' ', ""));
+}
+
+} // namespace pelmora
