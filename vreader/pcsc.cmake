@@ -30,12 +30,10 @@ add_library(kvo_vicc STATIC
   tools/vcard/cardsource.cpp tools/vcard/cardsource.h
   tools/vcard/virtualicc.cpp tools/vcard/virtualicc.h
   tools/vcard/vpcdlink.cpp tools/vcard/vpcdlink.h)
-target_compile_options(kvo_vicc PRIVATE -Wall -Wextra)
 target_include_directories(kvo_vicc PUBLIC src tools/vcard)
 target_link_libraries(kvo_vicc PUBLIC kvo_vreader nlohmann_json::nlohmann_json kvo_atr)
 
 add_executable(vreader-vicc tools/vcard/main.cpp)
-target_compile_options(vreader-vicc PRIVATE -Wall -Wextra)
 target_link_libraries(vreader-vicc PRIVATE kvo_vicc)
 set_target_properties(vreader-vicc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
@@ -48,7 +46,6 @@ if(BUILD_TESTING)
     tests/pcsc_device_test.cpp tests/pcsc_fake.h
     tests/pcsc_vicc_test.cpp
     tests/pcsc_stack_test.cpp tests/pcsc_stack.h)
-  target_compile_options(kvo_vreader_pcsc_tests PRIVATE -Wall -Wextra)
   target_link_libraries(kvo_vreader_pcsc_tests PRIVATE kvo_vicc GTest::gtest_main)
   add_dependencies(kvo_vreader_pcsc_tests vreader-vicc)
   gtest_discover_tests(kvo_vreader_pcsc_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

@@ -107,9 +107,9 @@ TEST_P(Exchange, GivesTheWholeResponseOrFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcsc, Exchange, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
+                         [](const ::testing::TestParamInfo<Case> &param_info) {
                              std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
+                             for (const char *p = param_info.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

@@ -206,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Pcsc, PcscStackCard,
                          ::testing::Values(Mode{"AtOnce", {}},
                                            Mode{"GetResponse", {"--get-response"}},
                                            Mode{"ResendLe", {"--resend-le"}}),
-                         [](const ::testing::TestParamInfo<Mode> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Mode> &param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 TEST_F(PcscStack, ACardPulledMidCommandFailsItAndTheNextIsServed)

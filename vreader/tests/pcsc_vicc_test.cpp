@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{"AtOnce", Modes{}, nullptr},
                       ModeCase{"GetResponse", Modes{true, false, 0}, "6164"},
                       ModeCase{"ResendLe", Modes{false, true, 0}, "6C64"}),
-    [](const ::testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModeCase> &param_info) { return std::string(param_info.param.name); });
 
 TEST(VirtualIcc, LeavesWhenTheNthCommandArrives)
 {

@@ -75,7 +75,7 @@ const HistoricalCase kHistoricalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Categories, HistoricalTable, ::testing::ValuesIn(kHistoricalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(HistoricalLifeCycle, NamesTheStates) {
   EXPECT_EQ(LifeCycleText(0x00), "no information");

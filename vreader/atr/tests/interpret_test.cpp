@@ -72,7 +72,7 @@ const InterpretCase kInterpretCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrs, AtrInterpretTable, ::testing::ValuesIn(kInterpretCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(AtrInterpret, InverseConventionFromTs) {
   EXPECT_TRUE(Interpret(ParseAtr(Hex(kInverse)).atr).inverse);

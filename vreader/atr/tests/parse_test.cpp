@@ -85,7 +85,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrs, AtrParseTable, ::testing::ValuesIn(kParseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(AtrParse, SplitsEveryLevelInOrder) {
   const ParseOutcome out = ParseAtr(Hex(kBoth));
