@@ -44,12 +44,8 @@ QString MainCaption()
 }
 
 frmMain::frmMain(Options options)
-    : options_(options),
-      client_(BuildClient(this)),
-      c(BoundControls(client_)),
-      mag_(*this, c.MagArea()),
-      sc_(*this, c.SmartCardArea()),
-      session_(*this, c.SessionButtons(), mag_, sc_)
+    : options_(options), client_(BuildClient(this)), c(BoundControls(client_)), mag_(*this, c.MagArea()),
+      sc_(*this, c.SmartCardArea()), session_(*this, c.SessionButtons(), mag_, sc_)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kTitle);
@@ -117,7 +113,7 @@ void frmMain::ConnectButtons()
     connect(c.btnSetup, &QPushButton::clicked, this, &frmMain::btnSetup_Click);
     connect(c.btnEncode, &QPushButton::clicked, this, [this] { mag_.btnEncode_Click(); });
     QPushButton *slotButtons[8] = {c.btnUser0, c.btnSAM1, c.btnSAM2, c.btnSAM3,
-                             c.btnSAM4, c.btnSAM5, c.btnSAM6, c.btnSAM7};
+                                   c.btnSAM4,  c.btnSAM5, c.btnSAM6, c.btnSAM7};
     for (uint8_t slot = 0; slot < 8; ++slot)
         connect(slotButtons[slot], &QPushButton::clicked, this, [this, slot] { ShowSlot(slot); });
 }

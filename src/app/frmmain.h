@@ -22,8 +22,8 @@ namespace pelmora {
 
 // The status line's own variables.
 struct StatusLine {
-    QString StatusText;        // the message panel 1 blinks with
-    bool StatusShown = false;  // panel 1 shows it now
+    QString StatusText;           // the message panel 1 blinks with
+    bool StatusShown = false;     // panel 1 shows it now
     int32_t StatusToggleTime = 0; // rounded seconds of the day of the last change
 };
 

@@ -20,26 +20,26 @@ enum class SessionStep : int16_t {
 };
 
 // --- reader identification (set by the connection step) ---
-extern QString DeviceModel;        // "None" until read
-extern QString DeviceSoftwareId;   // "None" until read
-extern bool ManualReader;          // push-in / pull-out transport
-extern uint8_t ModelIndex;         // row of the model table, 0 before a match
+extern QString DeviceModel;      // "None" until read
+extern QString DeviceSoftwareId; // "None" until read
+extern bool ManualReader;        // push-in / pull-out transport
+extern uint8_t ModelIndex;       // row of the model table, 0 before a match
 
 // --- card session ---
-extern int16_t SessionState;       // a SessionStep, changed through SetState
+extern int16_t SessionState; // a SessionStep, changed through SetState
 
 // --- settings (stored under their own names) ---
 extern QString DeviceName;
-extern uint8_t MSRReadDirManual;   // 0 Forward, 1 Reverse, 2 Both
-extern uint8_t ENCCoercivity;      // 0 Low, 1 High, 2 Auto
+extern uint8_t MSRReadDirManual; // 0 Forward, 1 Reverse, 2 Both
+extern uint8_t ENCCoercivity;    // 0 Low, 1 High, 2 Auto
 extern uint8_t SmartCardEnable;
 extern uint8_t PersonalEnabled;
 extern uint8_t PhotoEnabled;
-extern uint8_t ContRetry;          // exactly 1: retry a failed open silently
+extern uint8_t ContRetry; // exactly 1: retry a failed open silently
 extern uint8_t LatchEnable;
 extern uint8_t EjectEnable;
 extern uint8_t PowerFailDetectEnable;
-extern int32_t LEDAtExitState;     // 0 off, 1 red, 2 green
+extern int32_t LEDAtExitState; // 0 off, 1 red, 2 green
 
 // Set by the Setup dialog's Exit button; never stored.
 extern bool ExitRequested;

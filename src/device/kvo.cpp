@@ -15,8 +15,7 @@ KvoLibrary *g_current = &g_linked;
 // Runs one C operation on a copy of the record. The reply buffer starts out
 // holding the previous reply, so an operation that leaves OutData alone
 // leaves the same bytes behind.
-template <typename Op>
-int32_t Marshal(DeviceRecord &r, Op op)
+template <typename Op> int32_t Marshal(DeviceRecord &r, Op op)
 {
     const int capacity = std::max<int32_t>(r.OutCapacity, 0);
     std::vector<uint8_t> out(static_cast<size_t>(capacity) + 1, 0);
@@ -62,8 +61,14 @@ int32_t Marshal(DeviceRecord &r, Op op)
     return result;
 }
 
-int64_t LibraryNow(void *) { return AppClock().NowMs(); }
-void LibrarySleep(void *, int32_t ms) { AppClock().SleepMs(ms); }
+int64_t LibraryNow(void *)
+{
+    return AppClock().NowMs();
+}
+void LibrarySleep(void *, int32_t ms)
+{
+    AppClock().SleepMs(ms);
+}
 
 } // namespace
 

@@ -20,10 +20,12 @@ QIcon ProgramIcon()
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(card, size * 0.08, size * 0.08);
         p.setBrush(QColor(255, 255, 0));
-        p.drawRect(QRectF(card.left(), card.top() + card.height() * 0.15, card.width(), card.height() * 0.18));
+        p.drawRect(
+            QRectF(card.left(), card.top() + card.height() * 0.15, card.width(), card.height() * 0.18));
         p.setBrush(QColor(212, 175, 55));
         p.drawRoundedRect(QRectF(card.left() + card.width() * 0.12, card.top() + card.height() * 0.48,
-                                 card.width() * 0.22, card.height() * 0.32), 1.5, 1.5);
+                                 card.width() * 0.22, card.height() * 0.32),
+                          1.5, 1.5);
         icon.addPixmap(pm);
     }
     return icon;

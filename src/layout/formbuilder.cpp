@@ -17,12 +17,9 @@ namespace {
 Qt::Alignment ToQt(Align a)
 {
     switch (a) {
-    case Align::Center:
-        return Qt::AlignCenter;
-    case Align::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case Align::Left:
-        break;
+    case Align::Center: return Qt::AlignCenter;
+    case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Left: break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -53,8 +50,7 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
         b->setAutoDefault(false);
         return b;
     }
-    case ControlKind::Frame:
-        return new QGroupBox(s.caption, parent);
+    case ControlKind::Frame: return new QGroupBox(s.caption, parent);
     case ControlKind::Progress: {
         auto *p = new QProgressBar(parent);
         p->setTextVisible(false);
@@ -65,15 +61,13 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
         c->setTristate(true);
         return c;
     }
-    case ControlKind::Option:
-        return new QRadioButton(s.caption, parent);
+    case ControlKind::Option: return new QRadioButton(s.caption, parent);
     case ControlKind::ListBox: {
         auto *l = new QListWidget(parent);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         return l;
     }
-    case ControlKind::ComboList:
-        return new QComboBox(parent);
+    case ControlKind::ComboList: return new QComboBox(parent);
     case ControlKind::Line: {
         auto *f = new QFrame(parent);
         f->setFrameShape(QFrame::HLine);
@@ -102,14 +96,13 @@ void SetColors(QWidget *w, const QColor &fg, const QColor &bg)
     w->setAutoFillBackground(bg.isValid());
 }
 
-void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize,
-               bool defaultBold)
+void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize, bool defaultBold)
 {
     QFont base = form->font();
     // A narrow sans-serif, close to the metrics the forms were laid out for;
     // the generic family stands in where none of the named ones is installed.
-    base.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Helvetica")});
+    base.setFamilies(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica")});
     base.setStyleHint(QFont::SansSerif);
     base.setPointSizeF(defaultPointSize);
     base.setBold(defaultBold);
@@ -135,8 +128,8 @@ void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaul
         w->setProperty("designPointSize", f.pointSizeF());
         if (s.kind == ControlKind::Line) {
             // A line is given by its two end points; its "height" is its width.
-            w->setGeometry(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top) - 1, UnitsToPixels(s.rect.width),
-                           std::max(2, s.rect.height));
+            w->setGeometry(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top) - 1,
+                           UnitsToPixels(s.rect.width), std::max(2, s.rect.height));
         } else {
             w->setGeometry(UnitsToPixels(s.rect.left), UnitsToPixels(s.rect.top), UnitsToPixels(s.rect.width),
                            UnitsToPixels(s.rect.height));

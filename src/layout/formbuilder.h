@@ -11,16 +11,16 @@
 namespace pelmora {
 
 enum class ControlKind {
-    Label,      // plain-text label
-    Button,     // push button
-    Frame,      // group box with a caption (or none)
-    Picture,    // picture shown stretched to its box
-    Progress,   // progress bar
-    CheckBox,   // three-state check box (clear, ticked, greyed)
-    Option,     // option (radio) button
-    ListBox,    // single-choice list
-    ComboList,  // drop-down list (no typing)
-    Line,       // horizontal line; height is the line width in pixels
+    Label,     // plain-text label
+    Button,    // push button
+    Frame,     // group box with a caption (or none)
+    Picture,   // picture shown stretched to its box
+    Progress,  // progress bar
+    CheckBox,  // three-state check box (clear, ticked, greyed)
+    Option,    // option (radio) button
+    ListBox,   // single-choice list
+    ComboList, // drop-down list (no typing)
+    Line,      // horizontal line; height is the line width in pixels
 };
 
 enum class Align { Left, Center, Right };
@@ -35,34 +35,35 @@ struct UnitBox {
 struct ControlRow {
     QString name = {};
     ControlKind kind = ControlKind::Label;
-    QString parent = {};       // name of the containing frame, empty: the form
+    QString parent = {}; // name of the containing frame, empty: the form
     QString caption = {};
     UnitBox rect = {};
-    QColor fg = {};            // invalid: the toolkit's default
-    QColor bg = {};            // invalid: no fill of its own
-    double pointSize = 0;      // 0: the form's default font size
-    int bold = -1;             // -1: as the form's default font, 0 regular, 1 bold
+    QColor fg = {};       // invalid: the toolkit's default
+    QColor bg = {};       // invalid: no fill of its own
+    double pointSize = 0; // 0: the form's default font size
+    int bold = -1;        // -1: as the form's default font, 0 regular, 1 bold
     Align align = Align::Left;
-    bool border = false;       // single-line border (labels, pictures)
+    bool border = false; // single-line border (labels, pictures)
     bool visible = true;
     bool wordWrap = false;
 };
 
 constexpr int kUnitsPerPixel = 15;
-inline int UnitsToPixels(double units) { return qRound(units / kUnitsPerPixel); }
+inline int UnitsToPixels(double units)
+{
+    return qRound(units / kUnitsPerPixel);
+}
 
 // Builds every control of `rows` as a child of `form` (or of the frame
 // named as its parent), with the control's name as its object name.
 // Labels show their text literally: no rich text, no mnemonics. The design
 // rectangle (in form units) and design font size are kept on each widget as
 // the properties "designRect" and "designPointSize".
-void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize,
-               bool defaultBold);
+void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaultPointSize, bool defaultBold);
 
 // Finds a control built by BuildForm; aborts with a clear message when the
 // name is missing or of another type (a programming error, not a run-time one).
-template <typename T>
-T *Control(const QWidget *form, const char *name)
+template <typename T> T *Control(const QWidget *form, const char *name)
 {
     T *w = form->findChild<T *>(QString::fromLatin1(name));
     if (!w)

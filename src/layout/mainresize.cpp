@@ -7,12 +7,12 @@ namespace pelmora {
 
 namespace {
 
-constexpr float kAspectThreshold = 1.328f;     // at or below: sizes follow the width
+constexpr float kAspectThreshold = 1.328f; // at or below: sizes follow the width
 constexpr float kPictureWidthDivisor = 5.897f;
-constexpr float kPictureAspect = 8.0f;          // banner width : height
+constexpr float kPictureAspect = 8.0f; // banner width : height
 constexpr float kPictureHeightDivisor = 32.25f;
 constexpr float kPhotoWidthDivisor = 5.839416058f;
-constexpr float kPhotoAspect = 0.895424837f;    // photo width : height
+constexpr float kPhotoAspect = 0.895424837f; // photo width : height
 constexpr float kPhotoHeightDivisor = 3.934640523f;
 constexpr float kMarginWidthDivisor = 80.0f;
 constexpr float kMarginHeightDivisor = 60.2f;
@@ -32,8 +32,8 @@ int16_t RoundToInt16(float value)
 
 MainResizeOutput ComputeMainResize(const MainResizeInput &in)
 {
-    MainResizeOutput out{in.image1, in.picture1, in.label25, in.label26,
-                         in.label27, in.label5,  in.progress, in.amount};
+    MainResizeOutput out{in.image1,  in.picture1, in.label25,  in.label26,
+                         in.label27, in.label5,   in.progress, in.amount};
     const float W = in.W;
     const float H = in.H;
     const float r = W / H;

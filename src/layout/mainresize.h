@@ -14,8 +14,8 @@ struct UnitRect {
 };
 
 struct MainResizeInput {
-    float W = 0, H = 0;       // the window's outer size
-    UnitRect image1;          // as the proportional scaling left them
+    float W = 0, H = 0; // the window's outer size
+    UnitRect image1;    // as the proportional scaling left them
     UnitRect picture1;
     UnitRect label25, label26, label27, label5, progress, amount;
 };

@@ -34,8 +34,8 @@ constexpr uint8_t kTagCardId = 0x0D;
 // The fixed sample tracks of the Encode button.
 const QByteArray kSampleTrack1 = QByteArrayLiteral("B99991234567890^QUILLON/MARABEL^99121011445");
 const QByteArray kSampleTrack2 = QByteArrayLiteral("9999991234567890=99121011445");
-const QByteArray kSampleTrack3 = QByteArrayLiteral(
-    "019999991234567890=00101220100005095016020000005030001991210123456789");
+const QByteArray kSampleTrack3 =
+    QByteArrayLiteral("019999991234567890=00101220100005095016020000005030001991210123456789");
 
 const QString kProcessing = QStringLiteral("  Processing  The  Card ... ");
 const QString kInsertCard = QStringLiteral("  Please  Insert  A  Card ...");
@@ -102,8 +102,8 @@ void MagStripe::ClearMagData()
     w_.Label3->setText(QString());
     SetColors(w_.Label3, Qt::black, Qt::white);
     w_.Label23->setText(QString());
-    for (QLabel *l : {w_.lblTrack1_L1, w_.lblTrack1_L2, w_.lblTrack2_L1, w_.lblTrack2_L2,
-                      w_.lblTrack3_L1, w_.lblTrack3_L2})
+    for (QLabel *l : {w_.lblTrack1_L1, w_.lblTrack1_L2, w_.lblTrack2_L1, w_.lblTrack2_L2, w_.lblTrack3_L1,
+                      w_.lblTrack3_L2})
         l->setText(QString());
     host_.DoEvents();
 }
@@ -194,8 +194,7 @@ void MagStripe::ProcessContactlessNotification(const QByteArray &data)
     QMessageBox box(host_.DialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
-    box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*cardId) +
-                QLatin1Char('.'));
+    box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*cardId) + QLatin1Char('.'));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     ContactlessCommand(true);
@@ -217,8 +216,7 @@ void MagStripe::btnEncode_Click()
     b->setEnabled(true);
 }
 
-void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &track2,
-                                const QByteArray &track3)
+void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &track2, const QByteArray &track3)
 {
     // The encoder writes while the transport carries the card through.
     if (ManualReader) {

@@ -52,8 +52,7 @@ public:
     void DisplayMSRError(const QString &text);
 
     // Writes three tracks to the card in a motorised reader with an encoder.
-    void EncodeMagStripe(const QByteArray &track1, const QByteArray &track2,
-                         const QByteArray &track3);
+    void EncodeMagStripe(const QByteArray &track1, const QByteArray &track2, const QByteArray &track3);
 
 private:
     // Passes a card that failed to decode over the head once more (motorised

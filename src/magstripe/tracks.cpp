@@ -59,8 +59,8 @@ QString DecodeErrorList(uint8_t decodeErrors)
     // Indexed by the decode error bits (bit 0 track 1 ... bit 2 track 3); the
     // reader's own wording, "Track3" included.
     static const char *const lists[8] = {
-        "",        "Track 1",          "Track 2",          "Track 1, Track 2",
-        "Track3",  "Track 1, Track 3", "Track 2, Track 3", "Track 1, Track 2, Track 3",
+        "",       "Track 1",          "Track 2",          "Track 1, Track 2",
+        "Track3", "Track 1, Track 3", "Track 2, Track 3", "Track 1, Track 2, Track 3",
     };
     return decodeErrors < 8 ? QString::fromLatin1(lists[decodeErrors]) : QString();
 }
@@ -73,8 +73,9 @@ QString DecodeErrorText(uint8_t decodeErrors)
 std::optional<QString> CardFormatText(uint8_t cardType)
 {
     static const char *const formats[7] = {
-        "ISO/ABA", "AAMVA Drivers License", "California Drivers Licence", "Blank",
-        "Non Standard", "Undetermined", "None",
+        "ISO/ABA", "AAMVA Drivers License", "California Drivers Licence",
+        "Blank",   "Non Standard",          "Undetermined",
+        "None",
     };
     if (cardType >= 7)
         return std::nullopt;

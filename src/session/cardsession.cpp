@@ -48,7 +48,7 @@ ModelRow LookUpModel(const QByteArray &model)
         uint8_t index;
     };
     static const Row table[] = {
-        {"Tolvane M1", true, 1}, {"Tolvane M2", false, 2}, {"Tolvane M3", false, 3},
+        {"Tolvane M1", true, 1},  {"Tolvane M2", false, 2}, {"Tolvane M3", false, 3},
         {"Tolvane M4", false, 4}, {"Ostrel PX", true, 5},
     };
     for (const Row &r : table)

@@ -19,19 +19,19 @@ class SmartCard;
 
 // Row of the model table for a model string.
 struct ModelRow {
-    bool known = false;  // one of the table's models
-    bool manual = true;  // manual transport (also for unknown models)
-    uint8_t index = 0;   // ModelIndex of a known model
+    bool known = false; // one of the table's models
+    bool manual = true; // manual transport (also for unknown models)
+    uint8_t index = 0;  // ModelIndex of a known model
 };
 ModelRow LookUpModel(const QByteArray &model);
 
 // The session's own flags.
 struct SessionFlags {
-    bool StateEntered = false;  // the state's first step is still to come
-    bool ReadPending = false;   // a card was accepted and its stripe not yet shown
-    bool DeviceFound = false;   // DeviceName is worth opening
-    bool DeviceOpen = false;    // DeviceHandle is ours
-    QString ConnectMessage;     // why the device was not found
+    bool StateEntered = false; // the state's first step is still to come
+    bool ReadPending = false;  // a card was accepted and its stripe not yet shown
+    bool DeviceFound = false;  // DeviceName is worth opening
+    bool DeviceOpen = false;   // DeviceHandle is ours
+    QString ConnectMessage;    // why the device was not found
 };
 
 // The buttons the connection step shows or hides by model.

@@ -48,7 +48,10 @@ struct Assign {
     QString text;
     int fallback;
     void operator()(QString *global) const { *global = text; }
-    void operator()(uint8_t *global) const { *global = static_cast<uint8_t>(ParseSettingByte(text, fallback)); }
+    void operator()(uint8_t *global) const
+    {
+        *global = static_cast<uint8_t>(ParseSettingByte(text, fallback));
+    }
     void operator()(int32_t *global) const { *global = ParseSettingByte(text, fallback); }
 };
 
@@ -67,7 +70,8 @@ std::span<const SettingRow> Settings()
 const SettingRow &SettingOf(const void *global)
 {
     for (const SettingRow &row : kSettings)
-        if (std::visit([global](auto *value) { return static_cast<const void *>(value) == global; }, row.global))
+        if (std::visit([global](auto *value) { return static_cast<const void *>(value) == global; },
+                       row.global))
             return row;
     qFatal("no setting is held there");
 }

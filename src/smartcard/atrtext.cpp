@@ -9,9 +9,9 @@ namespace pelmora {
 namespace {
 
 // Offsets in the reader's ATR parameter record (names after ISO/IEC 7816-3).
-constexpr int kTS = 0;          // initial character
-constexpr int kT0 = 1;          // format character
-constexpr int kTA1Present = 2;  // presence byte; the value follows it
+constexpr int kTS = 0;         // initial character
+constexpr int kT0 = 1;         // format character
+constexpr int kTA1Present = 2; // presence byte; the value follows it
 constexpr int kTB1Present = 4;
 constexpr int kTC1Present = 6;
 constexpr int kTD1Present = 8;
@@ -93,8 +93,8 @@ std::optional<AtrGrid> AtrGridTexts(const QByteArray &record, const QString &pro
         g.WI = na;
     }
     if (at(kT1Supported) == 1) {
-        g.Protocols = g.Protocols.isEmpty() ? QStringLiteral("ISO 7816 T=1")
-                                            : g.Protocols + QStringLiteral(", T=1");
+        g.Protocols =
+            g.Protocols.isEmpty() ? QStringLiteral("ISO 7816 T=1") : g.Protocols + QStringLiteral(", T=1");
         g.CWI = hex(kCWI);
         g.BWI = hex(kBWI);
     } else {

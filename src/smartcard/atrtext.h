@@ -28,7 +28,7 @@ struct AtrGrid {
     std::optional<QString> Voltage; // nothing: leave the label as it is
     QString CWI, BWI, WI;           // hex or "NA"
     QString FI, DI, N;
-    QString EDC;                    // "CRC" / "LRC"
+    QString EDC; // "CRC" / "LRC"
 
     bool operator==(const AtrGrid &) const = default;
 };

@@ -34,28 +34,17 @@ struct AtrGridRow {
 };
 
 const AtrGridRow kAtrGrid[] = {
-    {&SmartCardWidgets::Label34, &AtrGrid::TS},
-    {&SmartCardWidgets::Label35, &AtrGrid::T0},
-    {&SmartCardWidgets::Label36, &AtrGrid::TA1},
-    {&SmartCardWidgets::Label37, &AtrGrid::TB1},
-    {&SmartCardWidgets::Label38, &AtrGrid::TC1},
-    {&SmartCardWidgets::Label39, &AtrGrid::TD1},
-    {&SmartCardWidgets::Label45, &AtrGrid::TA2},
-    {&SmartCardWidgets::Label46, &AtrGrid::TB2},
-    {&SmartCardWidgets::Label47, &AtrGrid::TC2},
-    {&SmartCardWidgets::Label48, &AtrGrid::TD2},
-    {&SmartCardWidgets::Label49, &AtrGrid::TCK},
-    {&SmartCardWidgets::Label51, &AtrGrid::HLen},
-    {&SmartCardWidgets::Label53, &AtrGrid::HistBytes},
-    {&SmartCardWidgets::Label55, &AtrGrid::Convention},
-    {&SmartCardWidgets::Label57, &AtrGrid::Protocols},
-    {&SmartCardWidgets::Label73, &AtrGrid::WI},
-    {&SmartCardWidgets::Label68, &AtrGrid::CWI},
-    {&SmartCardWidgets::Label69, &AtrGrid::BWI},
-    {&SmartCardWidgets::Label59, &AtrGrid::Voltage},
-    {&SmartCardWidgets::Label70, &AtrGrid::FI},
-    {&SmartCardWidgets::Label71, &AtrGrid::DI},
-    {&SmartCardWidgets::Label72, &AtrGrid::N},
+    {&SmartCardWidgets::Label34, &AtrGrid::TS},        {&SmartCardWidgets::Label35, &AtrGrid::T0},
+    {&SmartCardWidgets::Label36, &AtrGrid::TA1},       {&SmartCardWidgets::Label37, &AtrGrid::TB1},
+    {&SmartCardWidgets::Label38, &AtrGrid::TC1},       {&SmartCardWidgets::Label39, &AtrGrid::TD1},
+    {&SmartCardWidgets::Label45, &AtrGrid::TA2},       {&SmartCardWidgets::Label46, &AtrGrid::TB2},
+    {&SmartCardWidgets::Label47, &AtrGrid::TC2},       {&SmartCardWidgets::Label48, &AtrGrid::TD2},
+    {&SmartCardWidgets::Label49, &AtrGrid::TCK},       {&SmartCardWidgets::Label51, &AtrGrid::HLen},
+    {&SmartCardWidgets::Label53, &AtrGrid::HistBytes}, {&SmartCardWidgets::Label55, &AtrGrid::Convention},
+    {&SmartCardWidgets::Label57, &AtrGrid::Protocols}, {&SmartCardWidgets::Label73, &AtrGrid::WI},
+    {&SmartCardWidgets::Label68, &AtrGrid::CWI},       {&SmartCardWidgets::Label69, &AtrGrid::BWI},
+    {&SmartCardWidgets::Label59, &AtrGrid::Voltage},   {&SmartCardWidgets::Label70, &AtrGrid::FI},
+    {&SmartCardWidgets::Label71, &AtrGrid::DI},        {&SmartCardWidgets::Label72, &AtrGrid::N},
     {&SmartCardWidgets::Label74, &AtrGrid::EDC},
 };
 
@@ -107,8 +96,8 @@ std::optional<QByteArray> SmartCard::SendSCCommand(int32_t function, int32_t len
 
 void SmartCard::ProcessSC(uint8_t slot)
 {
-    const QString area = slot == 0 ? QStringLiteral("Smart Card")
-                                   : QStringLiteral("SAM ") + QString::number(slot);
+    const QString area =
+        slot == 0 ? QStringLiteral("Smart Card") : QStringLiteral("SAM ") + QString::number(slot);
     w_.Label13->setText(area + QStringLiteral(" Data"));
     w_.Label18->setText(area + QStringLiteral(" Type"));
     w_.Label14->setText(area + QStringLiteral(" Status"));
@@ -196,8 +185,7 @@ void SmartCard::DisplaySCProtocol()
         return;
     // The protocol number as a digit: T=0 for 0, T=1 for 1.
     const int b = protocol.byte(0);
-    w_.Label15->setText(QStringLiteral("Using IS0 7816 T=") + QChar(48 + b) +
-                        QStringLiteral(" Protocol"));
+    w_.Label15->setText(QStringLiteral("Using IS0 7816 T=") + QChar(48 + b) + QStringLiteral(" Protocol"));
 }
 
 std::optional<QByteArray> SmartCard::SendApdu(const QByteArray &apdu)

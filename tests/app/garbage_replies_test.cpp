@@ -27,8 +27,8 @@ protected:
             b = char(pick(rng_) & 0xFF);
         // Now and then bytes the program looks for: 90 00, sentinels, tags.
         if (pick(rng_) % 4 == 0 && bytes.size() > 4) {
-            const char *motifs[] = {"\x90\x00", "%B1?", ";1=2?", "\xDF\x0D\x05", "\xDF\x22\x80",
-                                    "^^^^", "<b>x</b>"};
+            const char *motifs[] = {"\x90\x00",     "%B1?", ";1=2?",   "\xDF\x0D\x05",
+                                    "\xDF\x22\x80", "^^^^", "<b>x</b>"};
             const QByteArray m(motifs[pick(rng_) % 7]);
             bytes.replace(pick(rng_) % (bytes.size() - 4), m.size(), m);
         }

@@ -24,8 +24,8 @@ struct EnumCase {
     int32_t endCode;
     QString deviceName;
     bool found;
-    QString message;      // ConnectMessage
-    QString nameForRun;   // DeviceName after loading
+    QString message;    // ConnectMessage
+    QString nameForRun; // DeviceName after loading
 };
 
 void PrintTo(const EnumCase &c, std::ostream *os)
@@ -63,14 +63,23 @@ INSTANTIATE_TEST_SUITE_P(
     Load, EnumerationTest,
     ::testing::Values(
         EnumCase{"found", {"A", "Vantrel_COM1", "B"}, 62, "Vantrel_COM1", true, "", "Vantrel_COM1"},
-        EnumCase{"none", {}, 62, "Vantrel_COM1", false, "No KVO device instances available",
-                 "Vantrel_COM1"},
-        EnumCase{"missing", {"A", "B"}, 62, "Reader_X", false,
-                 "Could not find device instance named Reader_X", ""},
-        EnumCase{"case differs", {"vantrel_com1"}, 62, "Vantrel_COM1", false,
-                 "Could not find device instance named Vantrel_COM1", ""},
-        EnumCase{"failure", {"A"}, 5, "Vantrel_COM1", false, "Failed to Enumerate KVO devices",
-                 "Vantrel_COM1"}),
+        EnumCase{"none", {}, 62, "Vantrel_COM1", false, "No KVO device instances available", "Vantrel_COM1"},
+        EnumCase{"missing",
+                 {"A", "B"},
+                 62,
+                 "Reader_X",
+                 false,
+                 "Could not find device instance named Reader_X",
+                 ""},
+        EnumCase{"case differs",
+                 {"vantrel_com1"},
+                 62,
+                 "Vantrel_COM1",
+                 false,
+                 "Could not find device instance named Vantrel_COM1",
+                 ""},
+        EnumCase{
+            "failure", {"A"}, 5, "Vantrel_COM1", false, "Failed to Enumerate KVO devices", "Vantrel_COM1"}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(MainWindowTest, EnumerationStopsAtTheConfiguredName)
@@ -197,9 +206,9 @@ TEST_F(MainWindowTest, ClosingWithNoDeviceOpenMakesNoCallButSavesTheSettings)
     kvo.Clear();
     form->close();
     EXPECT_TRUE(kvo.Lines().isEmpty());
-    for (const char *key : {"MSRReadDirManual", "ENCCoercivity", "SmartCardEnable", "PersonalEnabled",
-                            "PhotoEnabled", "ContRetry", "LatchEnable", "EjectEnable",
-                            "PowerFailDetectEnable", "LEDAtExitState"})
+    for (const char *key :
+         {"MSRReadDirManual", "ENCCoercivity", "SmartCardEnable", "PersonalEnabled", "PhotoEnabled",
+          "ContRetry", "LatchEnable", "EjectEnable", "PowerFailDetectEnable", "LEDAtExitState"})
         EXPECT_NE(StoredSetting(QLatin1String(key)), QStringLiteral("<absent>")) << key;
     EXPECT_EQ(StoredSetting(QStringLiteral("MSRReadDirManual")), QStringLiteral("1"));
     EXPECT_EQ(StoredSetting(QStringLiteral("ENCCoercivity")), QStringLiteral("2"));
@@ -214,8 +223,8 @@ TEST_F(MainWindowTest, ClosingAManualReaderSetsTheIndicatorAndCloses)
     Connected("Tolvane M1");
     const int32_t handle = DeviceHandle;
     form->close();
-    EXPECT_EQ(kvo.Lines(), QStringList({"Set c129 p0 t1 in=01 00 00 00",
-                                        QStringLiteral("Close %1").arg(handle)}));
+    EXPECT_EQ(kvo.Lines(),
+              QStringList({"Set c129 p0 t1 in=01 00 00 00", QStringLiteral("Close %1").arg(handle)}));
 }
 
 TEST_F(MainWindowTest, ClosingAMotorisedReaderAlsoStopsItsTransport)

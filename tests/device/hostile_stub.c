@@ -34,7 +34,10 @@ static int32_t Answer(KvoRequest *r)
     return 0;
 }
 
-int32_t HostileEnum(KvoRequest *request) { return Answer(request); }
+int32_t HostileEnum(KvoRequest *request)
+{
+    return Answer(request);
+}
 
 int32_t HostileOpen(const char *name, int32_t *handle)
 {
@@ -49,7 +52,23 @@ int32_t HostileClose(int32_t handle)
     return 0;
 }
 
-int32_t HostileGet(int32_t handle, KvoRequest *request) { (void)handle; return Answer(request); }
-int32_t HostileSet(int32_t handle, KvoRequest *request) { (void)handle; return Answer(request); }
-int32_t HostileCall(int32_t handle, KvoRequest *request) { (void)handle; return Answer(request); }
-int32_t HostileWait(int32_t handle, KvoRequest *request) { (void)handle; return Answer(request); }
+int32_t HostileGet(int32_t handle, KvoRequest *request)
+{
+    (void)handle;
+    return Answer(request);
+}
+int32_t HostileSet(int32_t handle, KvoRequest *request)
+{
+    (void)handle;
+    return Answer(request);
+}
+int32_t HostileCall(int32_t handle, KvoRequest *request)
+{
+    (void)handle;
+    return Answer(request);
+}
+int32_t HostileWait(int32_t handle, KvoRequest *request)
+{
+    (void)handle;
+    return Answer(request);
+}

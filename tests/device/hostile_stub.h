@@ -18,7 +18,7 @@ enum HostileAnswer {
 
 /* What the last request handed over. */
 struct HostileSeen {
-    uint8_t in[64];       /* the first InLength bytes of InData (at most 64) */
+    uint8_t in[64]; /* the first InLength bytes of InData (at most 64) */
     int32_t inLength;
     int32_t outCapacity;
 };

@@ -34,8 +34,7 @@ const Flag kFlags[] = {
 
 class SetupDialogTest : public DialogTest {
 protected:
-    template <typename T>
-    static T *Get(const frmSetup &dlg, const char *name)
+    template <typename T> static T *Get(const frmSetup &dlg, const char *name)
     {
         T *w = dlg.findChild<T *>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -96,34 +95,35 @@ TEST_F(SetupDialogTest, WindowIsAFixedDialogWithAllItsControls)
     EXPECT_EQ(dlg.minimumSize(), QSize(507, 327)); // 7605 x 4905 units
     EXPECT_EQ(dlg.maximumSize(), QSize(507, 327));
 
-    ExpectControls(&dlg, {
-        {"Frame4", "", "Communications", 120, 120, 2655, 2175},
-        {"CheckContRetry", "Frame4", "Continuous Retry", 240, 360, 1695, 195},
-        {"Label6", "Frame4", "Device Names", 240, 720, 1695, 255},
-        {"LstDeviceNames", "Frame4", "", 240, 960, 2175, 1035},
-        {"CheckPowerFailDetectEnable", "", "Power Fail Detect Enable", 3000, 240, 2175, 255},
-        {"Frame3", "", "Encoding", 2880, 720, 2175, 1575},
-        {"Label3", "Frame3", "Coercivity", 240, 360, 735, 255},
-        {"ComboCoercivity", "Frame3", "", 240, 600, 1770, 315},
-        {"LEDAtExit", "", "LED At Exit", 5160, 720, 2295, 1575},
-        {"LEDAtExitOff", "LEDAtExit", "Off", 240, 360, 1215, 255},
-        {"LEDAtExitRed", "LEDAtExit", "Red", 240, 720, 1215, 255},
-        {"LEDAtExitGrn", "LEDAtExit", "Green", 240, 1080, 1215, 255},
-        {"Frame1", "", "Transport", 120, 2520, 3855, 1575},
-        {"Label4", "Frame1", "Manual", 240, 240, 615, 255},
-        {"Label1", "Frame1", "Read Direction", 360, 480, 1335, 255},
-        {"ComboManualReadDir", "Frame1", "", 360, 720, 1770, 315},
-        {"CheckLatchEnable", "Frame1", "Latch Enable", 360, 1200, 1695, 195},
-        {"Label5", "Frame1", "Motorized", 2400, 240, 735, 255},
-        {"CheckEjectEnable", "Frame1", "Eject Enable", 2520, 480, 1215, 255},
-        {"Frame2", "", "SmartCard", 4080, 2520, 3375, 1575},
-        {"CheckSmartCardEnable", "Frame2", "Enabled", 240, 360, 975, 255},
-        {"CheckPersonalEnabled", "Frame2", "Read Personal Data", 600, 660, 1935, 255},
-        {"CheckPhotoEnabled", "Frame2", "Read Photo", 600, 960, 1335, 255},
-        {"btnOK", "", "OK", 1455, 4320, 975, 375},
-        {"btnCancel", "", "Cancel", 3315, 4320, 975, 375},
-        {"btnExit", "", "Exit", 5175, 4320, 975, 375},
-    });
+    ExpectControls(&dlg,
+                   {
+                       {"Frame4", "", "Communications", 120, 120, 2655, 2175},
+                       {"CheckContRetry", "Frame4", "Continuous Retry", 240, 360, 1695, 195},
+                       {"Label6", "Frame4", "Device Names", 240, 720, 1695, 255},
+                       {"LstDeviceNames", "Frame4", "", 240, 960, 2175, 1035},
+                       {"CheckPowerFailDetectEnable", "", "Power Fail Detect Enable", 3000, 240, 2175, 255},
+                       {"Frame3", "", "Encoding", 2880, 720, 2175, 1575},
+                       {"Label3", "Frame3", "Coercivity", 240, 360, 735, 255},
+                       {"ComboCoercivity", "Frame3", "", 240, 600, 1770, 315},
+                       {"LEDAtExit", "", "LED At Exit", 5160, 720, 2295, 1575},
+                       {"LEDAtExitOff", "LEDAtExit", "Off", 240, 360, 1215, 255},
+                       {"LEDAtExitRed", "LEDAtExit", "Red", 240, 720, 1215, 255},
+                       {"LEDAtExitGrn", "LEDAtExit", "Green", 240, 1080, 1215, 255},
+                       {"Frame1", "", "Transport", 120, 2520, 3855, 1575},
+                       {"Label4", "Frame1", "Manual", 240, 240, 615, 255},
+                       {"Label1", "Frame1", "Read Direction", 360, 480, 1335, 255},
+                       {"ComboManualReadDir", "Frame1", "", 360, 720, 1770, 315},
+                       {"CheckLatchEnable", "Frame1", "Latch Enable", 360, 1200, 1695, 195},
+                       {"Label5", "Frame1", "Motorized", 2400, 240, 735, 255},
+                       {"CheckEjectEnable", "Frame1", "Eject Enable", 2520, 480, 1215, 255},
+                       {"Frame2", "", "SmartCard", 4080, 2520, 3375, 1575},
+                       {"CheckSmartCardEnable", "Frame2", "Enabled", 240, 360, 975, 255},
+                       {"CheckPersonalEnabled", "Frame2", "Read Personal Data", 600, 660, 1935, 255},
+                       {"CheckPhotoEnabled", "Frame2", "Read Photo", 600, 960, 1335, 255},
+                       {"btnOK", "", "OK", 1455, 4320, 975, 375},
+                       {"btnCancel", "", "Cancel", 3315, 4320, 975, 375},
+                       {"btnExit", "", "Exit", 5175, 4320, 975, 375},
+                   });
 }
 
 TEST_F(SetupDialogTest, EnterPressesNoButton)
@@ -170,7 +170,10 @@ TEST_F(SetupDialogTest, CheckBoxesShowTheirFlagClearTickedOrGreyed)
     const struct {
         uint8_t value;
         Qt::CheckState shown;
-    } cases[] = {{0, Qt::Unchecked}, {1, Qt::Checked}, {2, Qt::PartiallyChecked}, {3, Qt::Unchecked},
+    } cases[] = {{0, Qt::Unchecked},
+                 {1, Qt::Checked},
+                 {2, Qt::PartiallyChecked},
+                 {3, Qt::Unchecked},
                  {200, Qt::Unchecked}};
     // Each box on its own, the others clear, so a box bound to the wrong
     // flag shows up.
@@ -243,8 +246,15 @@ TEST_F(SetupDialogTest, EnumerationFailureEndsTheListWithoutAMessage)
 {
     kvo.instances = {"A", "B", "C"};
     // The second call fails with a code other than end-of-list.
-    kvo.On("Enum", -1, -1, [](DeviceRecord &) { return 5; }, 1);
-    kvo.On("Enum", -1, -1, [](DeviceRecord &r) { SetTextReply(r, "A"); return 0; }, 1);
+    kvo.On(
+        "Enum", -1, -1, [](DeviceRecord &) { return 5; }, 1);
+    kvo.On(
+        "Enum", -1, -1,
+        [](DeviceRecord &r) {
+            SetTextReply(r, "A");
+            return 0;
+        },
+        1);
     ModalCloser closer;
     frmSetup dlg(nullptr);
     EXPECT_EQ(Items(List(dlg)), QStringList({"A"}));
@@ -256,11 +266,14 @@ TEST_F(SetupDialogTest, InstanceNameIsTheReplyWithoutItsTerminatorAsLatin1)
 {
     kvo.instances = {};
     // A reply buffer that holds more than the name: only OutLength - 1 bytes count.
-    kvo.On("Enum", -1, -1, [](DeviceRecord &r) {
-        r.OutData = QByteArray("Caf\xe9_1\0old junk", 15);
-        r.OutLength = 7;
-        return 0;
-    }, 1);
+    kvo.On(
+        "Enum", -1, -1,
+        [](DeviceRecord &r) {
+            r.OutData = QByteArray("Caf\xe9_1\0old junk", 15);
+            r.OutLength = 7;
+            return 0;
+        },
+        1);
     frmSetup dlg(nullptr);
     EXPECT_EQ(Items(List(dlg)), QStringList({QStringLiteral("Caf\u00e9_1")}));
 }
@@ -290,11 +303,10 @@ TEST_F(SetupDialogTest, OkStoresEveryChoiceAsText)
         const char *key;
         const char *text;
     } stored[] = {
-        {"MSRReadDirManual", "2"}, {"ENCCoercivity", "0"}, {"SmartCardEnable", "1"},
-        {"PersonalEnabled", "1"}, {"PhotoEnabled", "0"}, {"ContRetry", "1"},
-        {"LatchEnable", "1"}, {"EjectEnable", "0"}, {"PowerFailDetectEnable", "1"},
-        {"DeviceName", "Vantrel_COM2"},
-        {"LEDAtExitState", "<absent>"}, // left to the caller's SaveSettings
+        {"MSRReadDirManual", "2"},      {"ENCCoercivity", "0"},         {"SmartCardEnable", "1"},
+        {"PersonalEnabled", "1"},       {"PhotoEnabled", "0"},          {"ContRetry", "1"},
+        {"LatchEnable", "1"},           {"EjectEnable", "0"},           {"PowerFailDetectEnable", "1"},
+        {"DeviceName", "Vantrel_COM2"}, {"LEDAtExitState", "<absent>"}, // left to the caller's SaveSettings
     };
     for (const auto &s : stored)
         EXPECT_EQ(Stored(s.key), QLatin1String(s.text)) << s.key;
@@ -411,7 +423,8 @@ TEST_F(SetupDialogTest, CancelCloseBoxAndEscapeChangeNothing)
         const char *how;
         void (*close)(frmSetup &);
     } ways[] = {
-        {"Cancel", [](frmSetup &d) { QTest::mouseClick(d.findChild<QPushButton *>("btnCancel"), Qt::LeftButton); }},
+        {"Cancel",
+         [](frmSetup &d) { QTest::mouseClick(d.findChild<QPushButton *>("btnCancel"), Qt::LeftButton); }},
         {"close box", [](frmSetup &d) { d.close(); }},
         {"Escape", [](frmSetup &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
     };

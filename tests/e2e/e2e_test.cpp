@@ -210,9 +210,8 @@ protected:
         const QPointF c = QRectF(r).center();
         const int x = int(c.x() * sx / kUnitsPerPixel);
         const int y = int(c.y() * sy / kUnitsPerPixel);
-        Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x),
-                                         QString::number(y), QStringLiteral("click"),
-                                         QStringLiteral("1")});
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                         QStringLiteral("click"), QStringLiteral("1")});
     }
 
     void Screenshot(const QString &file)
@@ -259,17 +258,18 @@ TEST_F(EndToEnd, MotorisedReaderWithChipStripeEncodeSamAndContactless)
     EXPECT_TRUE(WaitForTrace(QStringLiteral("Wait ctl=1 to=15000 -> 0 c=130 f=131"), 1, 20000));
     const QStringList writes = Trace().filter(QStringLiteral("Call c=1 f=132 in="));
     ASSERT_EQ(writes.size(), 3);
-    EXPECT_TRUE(writes[0].contains(QStringLiteral("in=0100") +
-                                   QByteArray("B99991234567890^QUILLON/MARABEL^99121011445").toHex().toUpper()));
+    EXPECT_TRUE(
+        writes[0].contains(QStringLiteral("in=0100") +
+                           QByteArray("B99991234567890^QUILLON/MARABEL^99121011445").toHex().toUpper()));
     Click("btnEject");
 
     // The contactless card: its message box is answered, then the command follows.
     ASSERT_TRUE(WaitForTrace(QStringLiteral(" c=14 "), 1, 30000)) << "no contactless card";
     QThread::msleep(800);
-    Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QStringLiteral("^Pelmora$"),
-                                     QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                     QStringLiteral("key"), QStringLiteral("Return")});
+    Tool(QStringLiteral("xdotool"),
+         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+          QStringLiteral("--name"), QStringLiteral("^Pelmora$"), QStringLiteral("windowfocus"),
+          QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(WaitForTrace(QStringLiteral("Call c=14 f=129 in=3EDF7E0101"), 1, 15000));
     ASSERT_TRUE(Alive());
 
@@ -282,9 +282,9 @@ TEST_F(EndToEnd, MotorisedReaderWithChipStripeEncodeSamAndContactless)
     EXPECT_TRUE(tail[2].contains(QStringLiteral("Close"))) << tail[2].toStdString();
 
     QSettings store(SettingsFile(), QSettings::IniFormat);
-    for (const char *key : {"MSRReadDirManual", "ENCCoercivity", "SmartCardEnable", "PersonalEnabled",
-                            "PhotoEnabled", "ContRetry", "LatchEnable", "EjectEnable",
-                            "PowerFailDetectEnable", "LEDAtExitState"})
+    for (const char *key :
+         {"MSRReadDirManual", "ENCCoercivity", "SmartCardEnable", "PersonalEnabled", "PhotoEnabled",
+          "ContRetry", "LatchEnable", "EjectEnable", "PowerFailDetectEnable", "LEDAtExitState"})
         EXPECT_TRUE(store.contains(QStringLiteral("Settings/") + QLatin1String(key))) << key;
     EXPECT_EQ(store.value(QStringLiteral("Settings/EjectEnable")).toString(), QStringLiteral("0"));
 }

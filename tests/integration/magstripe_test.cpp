@@ -6,7 +6,6 @@
 
 using namespace pelmora;
 
-
 namespace {
 
 const char *kConfig = R"json({

@@ -57,16 +57,16 @@ const char kConfig[] = R"json({
 })json";
 
 // The smart-card area's value labels.
-const char *const kShownLabels[] = {
-    "Label19", "Label20", "Label34", "Label35", "Label36", "Label37", "Label38", "Label39",
-    "Label45", "Label46", "Label47", "Label48", "Label49", "Label51", "Label53", "Label55",
-    "Label57", "Label59", "Label68", "Label69", "Label70", "Label71", "Label72", "Label73",
-    "Label74", "Label75", "Label26", "Label27"};
+const char *const kShownLabels[] = {"Label19", "Label20", "Label34", "Label35", "Label36", "Label37",
+                                    "Label38", "Label39", "Label45", "Label46", "Label47", "Label48",
+                                    "Label49", "Label51", "Label53", "Label55", "Label57", "Label59",
+                                    "Label68", "Label69", "Label70", "Label71", "Label72", "Label73",
+                                    "Label74", "Label75", "Label26", "Label27"};
 
 // What the window shows of a processed card.
 struct Shown {
     std::map<QString, QString> texts;
-    QString protocolLine;  // Label15
+    QString protocolLine; // Label15
     bool photoShown = false;
     bool namesShown = false;
     QByteArray photoFile;
@@ -104,7 +104,7 @@ protected:
         form.reset();
         QDir::setCurrent(folder.path());
         WriteSetting(QStringLiteral("DeviceName"), instance);
-        WriteSetting(QStringLiteral("ContRetry"), 1);  // never a dialog: the open is retried
+        WriteSetting(QStringLiteral("ContRetry"), 1); // never a dialog: the open is retried
         form = std::make_unique<frmMain>(frmMain::Options{false});
         form->Form_Load();
         ASSERT_TRUE(form->Session().Flags().DeviceFound) << instance.toStdString() << " is not listed";
@@ -140,8 +140,7 @@ protected:
     }
 
     // Runs Timer1 ticks, 10 ms of real time apart, until `done`.
-    template <typename Condition>
-    bool TickUntil(std::chrono::milliseconds limit, Condition done)
+    template <typename Condition> bool TickUntil(std::chrono::milliseconds limit, Condition done)
     {
         return pcsc_stack::WithinRealTime(limit, [&] {
             form->Timer1_Timer();
@@ -240,8 +239,7 @@ TEST_P(ProgramOnPcscCard, ShowsTheCardAsTheVirtualReaderDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Pcsc, ProgramOnPcscCard,
-    ::testing::Values(CardCase{"IdCard", "chip_id", {}},
-                      CardCase{"T1Card", "chip_t1", {}},
+    ::testing::Values(CardCase{"IdCard", "chip_id", {}}, CardCase{"T1Card", "chip_t1", {}},
                       CardCase{"T0CardFetchingWithGetResponse", "chip_id", {"--get-response"}},
                       CardCase{"T0CardInsistingOnTheExactLe", "chip_id", {"--resend-le"}}),
     [](const ::testing::TestParamInfo<CardCase> &test) { return std::string(test.param.name); });

@@ -47,14 +47,17 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
     const MainControls &c = form->Controls();
     EXPECT_EQ(c.Label13->text(), QStringLiteral("Smart Card Data"));
     EXPECT_EQ(c.Label19->text(), QStringLiteral("SmartCard"));
-    EXPECT_EQ(c.Label20->text(),
-              QStringLiteral("3B  95  18  80  31  FE  45  80  31  80  65  B0  63  "));
+    EXPECT_EQ(c.Label20->text(), QStringLiteral("3B  95  18  80  31  FE  45  80  31  80  65  B0  63  "));
     const std::pair<QLabel *, const char *> grid[] = {
-        {c.Label34, "3B"}, {c.Label35, "95"}, {c.Label36, "18"}, {c.Label37, "NA"},
-        {c.Label38, "NA"}, {c.Label39, "80"}, {c.Label48, "31"}, {c.Label49, "63"},
-        {c.Label51, "05"}, {c.Label53, "80 31 80 65 B0 "}, {c.Label55, "Direct"},
-        {c.Label57, "ISO 7816 T=0, T=1"}, {c.Label70, "01"}, {c.Label71, "08"},
-        {c.Label72, "00"}, {c.Label73, "0A"}, {c.Label74, "LRC"},
+        {c.Label34, "3B"},     {c.Label35, "95"},
+        {c.Label36, "18"},     {c.Label37, "NA"},
+        {c.Label38, "NA"},     {c.Label39, "80"},
+        {c.Label48, "31"},     {c.Label49, "63"},
+        {c.Label51, "05"},     {c.Label53, "80 31 80 65 B0 "},
+        {c.Label55, "Direct"}, {c.Label57, "ISO 7816 T=0, T=1"},
+        {c.Label70, "01"},     {c.Label71, "08"},
+        {c.Label72, "00"},     {c.Label73, "0A"},
+        {c.Label74, "LRC"},
     };
     for (const auto &[label, text] : grid)
         EXPECT_EQ(label->text(), QLatin1String(text)) << label->objectName().toStdString();
@@ -79,8 +82,9 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
 TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
 {
     ASSERT_TRUE(RunUntilProcessed(6));
-    QPushButton *buttons[] = {form->Controls().btnSAM1, form->Controls().btnSAM2, form->Controls().btnSAM3, form->Controls().btnSAM4,
-                              form->Controls().btnSAM5, form->Controls().btnSAM6, form->Controls().btnSAM7};
+    QPushButton *buttons[] = {form->Controls().btnSAM1, form->Controls().btnSAM2, form->Controls().btnSAM3,
+                              form->Controls().btnSAM4, form->Controls().btnSAM5, form->Controls().btnSAM6,
+                              form->Controls().btnSAM7};
     for (int n = 1; n <= 7; ++n) {
         form->Controls().lblTrack1_L1->setText(QStringLiteral("stripe"));
         buttons[n - 1]->click();

@@ -47,8 +47,8 @@ TEST_P(HandlerTest, FitsBannerPhotoAndPanel)
     // place and the panel's heights are left alone.
     EXPECT_EQ(out.picture1.left, 9720);
     EXPECT_EQ(out.picture1.top, 4800);
-    for (const UnitRect *r : {&out.label25, &out.label26, &out.label27, &out.label5, &out.progress,
-                              &out.amount})
+    for (const UnitRect *r :
+         {&out.label25, &out.label26, &out.label27, &out.label5, &out.progress, &out.amount})
         EXPECT_EQ(r->width, out.picture1.width);
     EXPECT_EQ(out.label26.top, out.picture1.top + out.picture1.height);
     EXPECT_EQ(out.label26.height, 615);
@@ -57,11 +57,11 @@ TEST_P(HandlerTest, FitsBannerPhotoAndPanel)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HandlerTest,
-    ::testing::Values(
-        ResizeCase{"width driven", 12000, 9600, 2035, 254.375f, 150, 9695, 2055, 2295},
-        ResizeCase{"just above the threshold", 12000, 9030, 2240, 280, 150, 9490, 2055, 2295},
-        ResizeCase{"height driven", 15360, 11520, 2856, 357, 191.3621f, 12159.548f, 2621.804f, 2928},
-        ResizeCase{"square", 9000, 9000, 1526, 190.75f, 112.5f, 7271.5f, 1541, 1720.9708f}),
+    ::testing::Values(ResizeCase{"width driven", 12000, 9600, 2035, 254.375f, 150, 9695, 2055, 2295},
+                      ResizeCase{"just above the threshold", 12000, 9030, 2240, 280, 150, 9490, 2055, 2295},
+                      ResizeCase{"height driven", 15360, 11520, 2856, 357, 191.3621f, 12159.548f, 2621.804f,
+                                 2928},
+                      ResizeCase{"square", 9000, 9000, 1526, 190.75f, 112.5f, 7271.5f, 1541, 1720.9708f}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST(RoundToInt16, HalvesGoToTheEvenNeighbour)
@@ -94,8 +94,7 @@ TEST_F(ScalingTest, ControlsAndFontsFollowTheWindow)
         const QSize client = form->centralWidget()->size();
         const int sb = form->findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->height();
         // Grow or shrink the client area (status bar strip included) by `factor`.
-        const QSize target(int(client.width() * factor),
-                           int((client.height() + sb) * factor) - sb);
+        const QSize target(int(client.width() * factor), int((client.height() + sb) * factor) - sb);
         form->resize(form->size() + (target - client));
         QApplication::processEvents();
         const double sx = form->centralWidget()->width() * 15.0 / kMainDesignWidth;

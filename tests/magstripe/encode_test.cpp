@@ -49,14 +49,15 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
         atWrite = {Button()->text(), Face(Button()), Button()->isEnabled(), form->Status().StatusText};
         return 0;
     });
-    kvo.On("Wait", -1, -1,
-           [&](DeviceRecord &r) {
-               atWait.status = form->Status().StatusText;
-               r.Status = 0;
-               SetReply(r, Bytes({0, 0, 0}));
-               return 0;
-           },
-           1);
+    kvo.On(
+        "Wait", -1, -1,
+        [&](DeviceRecord &r) {
+            atWait.status = form->Status().StatusText;
+            r.Status = 0;
+            SetReply(r, Bytes({0, 0, 0}));
+            return 0;
+        },
+        1);
     Button()->click();
 
     const auto write = [](int track, const QByteArray &text) {

@@ -30,8 +30,8 @@ protected:
     void SetTrackLines(const QString &text)
     {
         const auto &c = form->Controls();
-        for (QLabel *l : {c.lblTrack1_L1, c.lblTrack1_L2, c.lblTrack2_L1, c.lblTrack2_L2,
-                          c.lblTrack3_L1, c.lblTrack3_L2})
+        for (QLabel *l :
+             {c.lblTrack1_L1, c.lblTrack1_L2, c.lblTrack2_L1, c.lblTrack2_L2, c.lblTrack3_L1, c.lblTrack3_L2})
             l->setText(text);
     }
 

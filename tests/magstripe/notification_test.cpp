@@ -22,14 +22,15 @@ protected:
     // The next poll delivers a notification from `component`.
     void Deliver(int component, const QByteArray &data, int32_t result = 0, int32_t status = 0)
     {
-        kvo.On("Wait", -1, -1,
-               [=](DeviceRecord &r) {
-                   r.Component = component;
-                   r.Status = status;
-                   SetReply(r, data);
-                   return result;
-               },
-               1);
+        kvo.On(
+            "Wait", -1, -1,
+            [=](DeviceRecord &r) {
+                r.Component = component;
+                r.Status = status;
+                SetReply(r, data);
+                return result;
+            },
+            1);
     }
 
     // What the message box of a poll showed.
@@ -91,7 +92,8 @@ TEST_F(NotificationTest, UndeliveredOrForeignNotificationsAreDropped)
     for (const Case &c : cases) {
         SetTrackLines(QStringLiteral("kept"));
         kvo.Clear();
-        Deliver(c.component, QByteArray("\0\0%A?;1?", 8) + Bytes({0xDF, 0x0D, 0x01, 0x04}), c.result, c.status);
+        Deliver(c.component, QByteArray("\0\0%A?;1?", 8) + Bytes({0xDF, 0x0D, 0x01, 0x04}), c.result,
+                c.status);
         ModalCloser closer;
         form->Timer2_Timer();
         EXPECT_EQ(kvo.Lines(), QStringList({kPoll})) << c.what;
@@ -114,8 +116,7 @@ TEST_F(NotificationTest, MagneticTextFillsTheTracksBetweenTheirSentinels)
 
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
     EXPECT_EQ(TrackLines(), QStringList({QString::fromLatin1(track1.left(100)),
-                                         QString::fromLatin1(track1.mid(100)), ";12=34?", "",
-                                         "#777?", ""}));
+                                         QString::fromLatin1(track1.mid(100)), ";12=34?", "", "#777?", ""}));
     EXPECT_EQ(form->Controls().Label23->text(), QStringLiteral("AAMVA Drivers License"));
     EXPECT_EQ(form->Controls().Label3->text(), QString()); // cleared, never written
 }
@@ -193,15 +194,16 @@ TEST_F(NotificationTest, MagneticHandlerShowsItsOwnDataAfterARequestDuringItsPau
         SetReply(r, Bytes({0x00, 0x03, 0xDF, 0x0D, 0x01, 0x55}) + "%OTHER?");
         return 0;
     });
-    kvo.On("Wait", -1, -1,
-           [this](DeviceRecord &r) {
-               r.Component = 13;
-               r.Status = 0;
-               SetReply(r, QByteArray("\0\0%MINE?;1?", 11));
-               QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
-               return 0;
-           },
-           1);
+    kvo.On(
+        "Wait", -1, -1,
+        [this](DeviceRecord &r) {
+            r.Component = 13;
+            r.Status = 0;
+            SetReply(r, QByteArray("\0\0%MINE?;1?", 11));
+            QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
+            return 0;
+        },
+        1);
     ModalCloser closer;
     form->Timer2_Timer();
 
@@ -219,15 +221,16 @@ TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDur
         SetReply(r, Bytes({0xDF, 0x0D, 0x01, 0xEE, 0xDF, 0x23, 0x01}) + "X");
         return 0;
     });
-    kvo.On("Wait", -1, -1,
-           [this](DeviceRecord &r) {
-               r.Component = 14;
-               r.Status = 0;
-               SetReply(r, Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x00, 0x7F}));
-               QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
-               return 0;
-           },
-           1);
+    kvo.On(
+        "Wait", -1, -1,
+        [this](DeviceRecord &r) {
+            r.Component = 14;
+            r.Status = 0;
+            SetReply(r, Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x00, 0x7F}));
+            QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
+            return 0;
+        },
+        1);
     PollClosingTheBox();
 
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand, kContactlessCommand}));

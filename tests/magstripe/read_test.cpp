@@ -66,7 +66,8 @@ TEST_F(ReadTest, TwoLineRuleAtHundredCharacters)
         kvo.Clear();
         Read(Bytes({0, 0, length, 0, 0}) + QByteArray(length, 'x'));
         EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QString(std::min(length, 100), 'x')) << length;
-        EXPECT_EQ(form->Controls().lblTrack1_L2->text(), length < 100 ? QStringLiteral("old") : QString(length - 100, 'x'))
+        EXPECT_EQ(form->Controls().lblTrack1_L2->text(),
+                  length < 100 ? QStringLiteral("old") : QString(length - 100, 'x'))
             << length;
     }
 }
@@ -185,18 +186,18 @@ TEST_P(ReReadTest, PassesTheCardOnceMoreAndShowsTheNewRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReReadTest,
-    ::testing::Values(
-        ReReadCase{"clean on the second pass", Bytes({1, 0, 1, 0, 0}) + "a", 0,
-                   Bytes({0, 0, 2, 0, 0}) + "ab", "Good Read", "ab", "ISO/ABA"},
-        ReReadCase{"errors again are shown, no third pass", Bytes({3, 0, 1, 0, 0}) + "a", 0,
-                   Bytes({3, 1, 1, 0, 0}) + "q", "Track Decode Error: Track 1, Track 2", "q",
-                   "AAMVA Drivers License"},
-        ReReadCase{"nothing read first, re-read decides", Bytes({7, 6, 0, 0, 0}), 0,
-                   Bytes({0, 2, 1, 0, 0}) + "k", "Good Read", "k", "California Drivers Licence"},
-        ReReadCase{"nothing read on the second pass", Bytes({2, 0, 1, 0, 0}) + "a", 0,
-                   Bytes({0, 6, 0, 0, 0}), "No Read Occured", "", ""},
-        ReReadCase{"second fetch fails: nothing shown", Bytes({1, 0, 1, 0, 0}) + "a", 5,
-                   Bytes({0, 0, 1, 0, 0}) + "z", "", "", ""}),
+    ::testing::Values(ReReadCase{"clean on the second pass", Bytes({1, 0, 1, 0, 0}) + "a", 0,
+                                 Bytes({0, 0, 2, 0, 0}) + "ab", "Good Read", "ab", "ISO/ABA"},
+                      ReReadCase{"errors again are shown, no third pass", Bytes({3, 0, 1, 0, 0}) + "a", 0,
+                                 Bytes({3, 1, 1, 0, 0}) + "q", "Track Decode Error: Track 1, Track 2", "q",
+                                 "AAMVA Drivers License"},
+                      ReReadCase{"nothing read first, re-read decides", Bytes({7, 6, 0, 0, 0}), 0,
+                                 Bytes({0, 2, 1, 0, 0}) + "k", "Good Read", "k",
+                                 "California Drivers Licence"},
+                      ReReadCase{"nothing read on the second pass", Bytes({2, 0, 1, 0, 0}) + "a", 0,
+                                 Bytes({0, 6, 0, 0, 0}), "No Read Occured", "", ""},
+                      ReReadCase{"second fetch fails: nothing shown", Bytes({1, 0, 1, 0, 0}) + "a", 5,
+                                 Bytes({0, 0, 1, 0, 0}) + "z", "", "", ""}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(ReadTest, ReReadStepFailuresOnlyRecordTheirCode)
@@ -227,8 +228,17 @@ TEST_F(ReadTest, ShortRepliesShowWhatIsThere)
         {"empty", QByteArray(), -1, "", "old", {o, o, o, o, o, o}},
         {"decode errors only", Bytes({0}), -1, "Good Read", "old", {o, o, o, o, o, o}},
         {"no track lengths", Bytes({0, 5}), -1, "Good Read", "Undetermined", {o, o, o, o, o, o}},
-        {"track 1 cut short", Bytes({0, 0, 5, 0, 0}) + "ab", -1, "Good Read", "ISO/ABA", {"ab", o, o, o, o, o}},
-        {"bytes past OutLength are not read", Bytes({0, 0, 3, 0, 0}) + "abc", 6, "Good Read", "ISO/ABA",
+        {"track 1 cut short",
+         Bytes({0, 0, 5, 0, 0}) + "ab",
+         -1,
+         "Good Read",
+         "ISO/ABA",
+         {"ab", o, o, o, o, o}},
+        {"bytes past OutLength are not read",
+         Bytes({0, 0, 3, 0, 0}) + "abc",
+         6,
+         "Good Read",
+         "ISO/ABA",
          {"a", o, o, o, o, o}},
     };
     Connected("Tolvane M2");

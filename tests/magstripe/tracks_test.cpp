@@ -28,7 +28,8 @@ TEST(TrackLinesTest, HundredCharactersPerLineAndTheRestBelow)
         int first;
         int second; // -1: the second line is not written
     };
-    const Case cases[] = {{0, 0, -1}, {1, 1, -1}, {99, 99, -1}, {100, 100, 0}, {101, 100, 1}, {255, 100, 155}};
+    const Case cases[] = {{0, 0, -1},    {1, 1, -1},    {99, 99, -1},
+                          {100, 100, 0}, {101, 100, 1}, {255, 100, 155}};
     for (const Case &c : cases) {
         QString text;
         for (int i = 0; i < c.length; ++i)
@@ -90,36 +91,51 @@ const std::nullopt_t none = std::nullopt;
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ParseMagReadResultTest,
     ::testing::Values(
-        ParseCase{"all three tracks", Bytes({0, 0, 2, 3, 1}) + "ab" + "cde" + "f",
+        ParseCase{"all three tracks",
+                  Bytes({0, 0, 2, 3, 1}) + "ab" + "cde" + "f",
                   {0, 0, {QByteArray("ab"), QByteArray("cde"), QByteArray("f")}}},
-        ParseCase{"track 1 absent: track 2 starts at offset 5", Bytes({2, 4, 0, 3, 2}) + "cde" + "fg",
+        ParseCase{"track 1 absent: track 2 starts at offset 5",
+                  Bytes({2, 4, 0, 3, 2}) + "cde" + "fg",
                   {2, 4, {none, QByteArray("cde"), QByteArray("fg")}}},
         ParseCase{"only track 3", Bytes({0, 0, 0, 0, 1}) + "z", {0, 0, {none, none, QByteArray("z")}}},
-        ParseCase{"trailing bytes beyond the tracks are ignored", Bytes({0, 0, 1, 0, 0}) + "ab",
+        ParseCase{"trailing bytes beyond the tracks are ignored",
+                  Bytes({0, 0, 1, 0, 0}) + "ab",
                   {0, 0, {QByteArray("a"), none, none}}},
         ParseCase{"empty reply", QByteArray(), {none, none, {none, none, none}}},
         ParseCase{"decode errors only", Bytes({1}), {1, none, {none, none, none}}},
         ParseCase{"no track lengths", Bytes({0, 6}), {0, 6, {none, none, none}}},
-        ParseCase{"header cut after track 2 length", Bytes({0, 0, 1, 1}),
+        ParseCase{"header cut after track 2 length",
+                  Bytes({0, 0, 1, 1}),
                   {0, 0, {QByteArray(), QByteArray(), none}}},
-        ParseCase{"track 2 cut short", Bytes({0, 0, 1, 5, 0}) + "a" + "bc",
+        ParseCase{"track 2 cut short",
+                  Bytes({0, 0, 1, 5, 0}) + "a" + "bc",
                   {0, 0, {QByteArray("a"), QByteArray("bc"), none}}},
         ParseCase{"a short track 1 does not take track 2's bytes",
-                  Bytes({0, 0, 200, 2, 0}) + "abc", {0, 0, {QByteArray("abc"), QByteArray(), none}}},
-        ParseCase{"announced tracks with no data at all", Bytes({0, 0, 3, 3, 3}),
+                  Bytes({0, 0, 200, 2, 0}) + "abc",
+                  {0, 0, {QByteArray("abc"), QByteArray(), none}}},
+        ParseCase{"announced tracks with no data at all",
+                  Bytes({0, 0, 3, 3, 3}),
                   {0, 0, {QByteArray(), QByteArray(), QByteArray()}}}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST(ReadResultTextsTest, DecodeErrorListForEveryValueClass)
 {
     const std::pair<int, const char *> cases[] = {
-        {1, "Track 1"},          {2, "Track 2"},          {3, "Track 1, Track 2"},
-        {4, "Track3"},           {5, "Track 1, Track 3"}, {6, "Track 2, Track 3"},
-        {7, "Track 1, Track 2, Track 3"}, {8, ""},        {9, ""},
-        {128, ""},               {255, ""},
+        {1, "Track 1"},
+        {2, "Track 2"},
+        {3, "Track 1, Track 2"},
+        {4, "Track3"},
+        {5, "Track 1, Track 3"},
+        {6, "Track 2, Track 3"},
+        {7, "Track 1, Track 2, Track 3"},
+        {8, ""},
+        {9, ""},
+        {128, ""},
+        {255, ""},
     };
     for (const auto &[value, list] : cases)
-        EXPECT_EQ(DecodeErrorText(uint8_t(value)), QStringLiteral("Track Decode Error: ") + QLatin1String(list))
+        EXPECT_EQ(DecodeErrorText(uint8_t(value)),
+                  QStringLiteral("Track Decode Error: ") + QLatin1String(list))
             << value;
 }
 
@@ -164,25 +180,23 @@ const QByteArray kAllTracks = "%B1234^DOE/J?;1234=56?+999?#888?!777?";
 
 INSTANTIATE_TEST_SUITE_P(
     Sentinels, GetTrackTest,
-    ::testing::Values(
-        TrackCase{"0 whole text", 0, kAllTracks, kAllTracks},
-        TrackCase{"1 percent", 1, kAllTracks, "%B1234^DOE/J?"},
-        TrackCase{"2 semicolon", 2, kAllTracks, ";1234=56?"},
-        TrackCase{"3 plus before hash", 3, kAllTracks, "+999?"},
-        TrackCase{"3 plus wins even after hash", 3, "#888?+999?", "+999?"},
-        TrackCase{"3 hash without plus", 3, "%A?#888?", "#888?"},
-        TrackCase{"4 hash", 4, kAllTracks, "#888?"},
-        TrackCase{"5 exclamation", 5, kAllTracks, "!777?"},
-        TrackCase{"6 nothing", 6, kAllTracks, ""},
-        TrackCase{"minus 1 nothing", -1, kAllTracks, ""},
-        TrackCase{"question mark inside track 1 ends it", 1, "%AB?CD?;1?", "%AB?"},
-        TrackCase{"start sentinel without question mark", 2, "%A?;1234", ""},
-        TrackCase{"question mark only before the start sentinel", 2, "?;1234", ""},
-        TrackCase{"no start sentinel", 1, ";1234?", ""},
-        TrackCase{"each track searched from the beginning", 1, ";12?%AB?", "%AB?"},
-        TrackCase{"empty text", 2, "", ""},
-        TrackCase{"0 empty text", 0, "", ""},
-        TrackCase{"zero bytes kept", 1, QByteArray("%A\0B?", 5), QByteArray("%A\0B?", 5)}),
+    ::testing::Values(TrackCase{"0 whole text", 0, kAllTracks, kAllTracks},
+                      TrackCase{"1 percent", 1, kAllTracks, "%B1234^DOE/J?"},
+                      TrackCase{"2 semicolon", 2, kAllTracks, ";1234=56?"},
+                      TrackCase{"3 plus before hash", 3, kAllTracks, "+999?"},
+                      TrackCase{"3 plus wins even after hash", 3, "#888?+999?", "+999?"},
+                      TrackCase{"3 hash without plus", 3, "%A?#888?", "#888?"},
+                      TrackCase{"4 hash", 4, kAllTracks, "#888?"},
+                      TrackCase{"5 exclamation", 5, kAllTracks, "!777?"},
+                      TrackCase{"6 nothing", 6, kAllTracks, ""},
+                      TrackCase{"minus 1 nothing", -1, kAllTracks, ""},
+                      TrackCase{"question mark inside track 1 ends it", 1, "%AB?CD?;1?", "%AB?"},
+                      TrackCase{"start sentinel without question mark", 2, "%A?;1234", ""},
+                      TrackCase{"question mark only before the start sentinel", 2, "?;1234", ""},
+                      TrackCase{"no start sentinel", 1, ";1234?", ""},
+                      TrackCase{"each track searched from the beginning", 1, ";12?%AB?", "%AB?"},
+                      TrackCase{"empty text", 2, "", ""}, TrackCase{"0 empty text", 0, "", ""},
+                      TrackCase{"zero bytes kept", 1, QByteArray("%A\0B?", 5), QByteArray("%A\0B?", 5)}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 // --- hex and track 2 digits ---

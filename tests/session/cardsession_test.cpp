@@ -108,10 +108,10 @@ TEST_F(SessionTest, ModelTableDecidesTransportAndButtons)
         bool encodeShown;
     };
     const Case cases[] = {
-        {"Tolvane M4", false, 4, true},   {"Tolvane M2", false, 2, false},
-        {"Tolvane M3", false, 3, false},  {"Tolvane M1", true, 1, false},
-        {"Tolvane M4", false, 4, true},   {"Some Other Reader", true, 4, false}, // index kept
-        {"tolvane m2", true, 4, false},   {"Ostrel PX", true, 5, false},
+        {"Tolvane M4", false, 4, true},  {"Tolvane M2", false, 2, false},
+        {"Tolvane M3", false, 3, false}, {"Tolvane M1", true, 1, false},
+        {"Tolvane M4", false, 4, true},  {"Some Other Reader", true, 4, false}, // index kept
+        {"tolvane m2", true, 4, false},  {"Ostrel PX", true, 5, false},
         {"Tolvane M4", false, 4, true}, // Encode back, Eject stays hidden
     };
     Load();
@@ -158,7 +158,8 @@ TEST_F(SessionTest, ContinuousRetryOpensAgainEveryTickWithoutADialog)
     EXPECT_EQ(closer.closed(), 0);
     EXPECT_EQ(SessionState, 2);
     EXPECT_EQ(kvo.Lines({"Enum"}).count(QStringLiteral("Open Vantrel_COM1")), 5);
-    EXPECT_EQ(form->Status().StatusText, QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
+    EXPECT_EQ(form->Status().StatusText,
+              QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
     EXPECT_FALSE(form->Session().Flags().DeviceOpen);
 }
 
@@ -183,9 +184,8 @@ TEST_F(SessionTest, AFailedReopenNeverUsesTheClosedHandle)
     Tick(3);
     EXPECT_FALSE(form->Session().Flags().DeviceOpen);
     // Only one close of the old handle; then only open attempts.
-    EXPECT_EQ(kvo.Lines({"Enum"}),
-              QStringList({QStringLiteral("Close %1").arg(handle), "Open Vantrel_COM1",
-                           "Open Vantrel_COM1"}));
+    EXPECT_EQ(kvo.Lines({"Enum"}), QStringList({QStringLiteral("Close %1").arg(handle), "Open Vantrel_COM1",
+                                                "Open Vantrel_COM1"}));
     kvo.Clear();
     form->Timer2_Timer();
     form->close();
@@ -262,29 +262,28 @@ TEST_P(TransitionTest, FollowsTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Cycle, TransitionTest,
-    ::testing::Values(
-        Transition{"3 no card", false, 3, 0x00, 0, 3, {}},
-        Transition{"3 manual seated", true, 3, 0x03, 0, 5, {}},
-        Transition{"3 manual not seated", true, 3, 0x01, 0, 4, {}},
-        Transition{"3 motorised taken in", false, 3, 0x07, 0, 5, {kOff}},
-        Transition{"3 motorised not taken in", false, 3, 0x03, 0, 4, {}},
-        Transition{"4 manual seated", true, 4, 0x03, 1, 5, {}},
-        Transition{"4 manual card gone", true, 4, 0x00, 1, 6, {}},
-        Transition{"4 manual waiting", true, 4, 0x01, 10, 4, {}},
-        Transition{"4 manual time-out", true, 4, 0x01, 10.2, 7, {kMagPrepare, kOnManual}},
-        Transition{"4 motorised taken in", false, 4, 0x07, 1, 5, {kOff}},
-        Transition{"4 motorised waiting", false, 4, 0x03, 5, 4, {}},
-        Transition{"4 motorised time-out", false, 4, 0x03, 5.2, 6, {kOff, kMagPrepare, kEject}},
-        Transition{"5 motorised eject", false, 5, 0x07, 0, 6, {kMagPrepare, kEject}},
-        Transition{"5 manual", true, 5, 0x03, 0, 7, {kMagPrepare, kOnManual}, 0},
-        Transition{"5 motorised keeps the card", false, 5, 0x07, 0, 6, {}, 0},
-        Transition{"6 motorised card at the slot", false, 6, 0x01, 0, 6, {}},
-        Transition{"6 motorised card inside", false, 6, 0x04, 0, 6, {}},
-        Transition{"6 motorised gone", false, 6, 0x00, 0, 3, {kMagPrepare, kOnMotorised}},
-        Transition{"6 manual still there", true, 6, 0x01, 0, 6, {}},
-        Transition{"6 manual gone", true, 6, 0x00, 0, 3, {kMagPrepare, kOnManual}},
-        Transition{"7 still seated", true, 7, 0x03, 0, 7, {}},
-        Transition{"7 unseated", true, 7, 0x01, 0, 6, {}}),
+    ::testing::Values(Transition{"3 no card", false, 3, 0x00, 0, 3, {}},
+                      Transition{"3 manual seated", true, 3, 0x03, 0, 5, {}},
+                      Transition{"3 manual not seated", true, 3, 0x01, 0, 4, {}},
+                      Transition{"3 motorised taken in", false, 3, 0x07, 0, 5, {kOff}},
+                      Transition{"3 motorised not taken in", false, 3, 0x03, 0, 4, {}},
+                      Transition{"4 manual seated", true, 4, 0x03, 1, 5, {}},
+                      Transition{"4 manual card gone", true, 4, 0x00, 1, 6, {}},
+                      Transition{"4 manual waiting", true, 4, 0x01, 10, 4, {}},
+                      Transition{"4 manual time-out", true, 4, 0x01, 10.2, 7, {kMagPrepare, kOnManual}},
+                      Transition{"4 motorised taken in", false, 4, 0x07, 1, 5, {kOff}},
+                      Transition{"4 motorised waiting", false, 4, 0x03, 5, 4, {}},
+                      Transition{"4 motorised time-out", false, 4, 0x03, 5.2, 6, {kOff, kMagPrepare, kEject}},
+                      Transition{"5 motorised eject", false, 5, 0x07, 0, 6, {kMagPrepare, kEject}},
+                      Transition{"5 manual", true, 5, 0x03, 0, 7, {kMagPrepare, kOnManual}, 0},
+                      Transition{"5 motorised keeps the card", false, 5, 0x07, 0, 6, {}, 0},
+                      Transition{"6 motorised card at the slot", false, 6, 0x01, 0, 6, {}},
+                      Transition{"6 motorised card inside", false, 6, 0x04, 0, 6, {}},
+                      Transition{"6 motorised gone", false, 6, 0x00, 0, 3, {kMagPrepare, kOnMotorised}},
+                      Transition{"6 manual still there", true, 6, 0x01, 0, 6, {}},
+                      Transition{"6 manual gone", true, 6, 0x00, 0, 3, {kMagPrepare, kOnManual}},
+                      Transition{"7 still seated", true, 7, 0x03, 0, 7, {}},
+                      Transition{"7 unseated", true, 7, 0x01, 0, 6, {}}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
@@ -403,8 +402,8 @@ TEST_F(SessionTest, EjectWorksInEveryState)
             kvo.Clear();
             form->btnEject_Click();
             EXPECT_EQ(SessionState, manual ? 7 : 6) << state;
-            EXPECT_EQ(CycleLines(), manual ? QStringList({kMagPrepare, kOnManual})
-                                           : QStringList({kMagPrepare, kEject}))
+            EXPECT_EQ(CycleLines(),
+                      manual ? QStringList({kMagPrepare, kOnManual}) : QStringList({kMagPrepare, kEject}))
                 << state;
         }
         form.reset();

@@ -16,9 +16,8 @@ TEST(ParseSettingByte, AcceptsOnlyWholeNumbersUpTo255)
         const char *text;
         int expected;
     } cases[] = {
-        {"0", 0},   {"1", 1},     {"255", 255}, {" 2 ", 2},  {"007", 7},  {"256", 9},
-        {"-1", 9},  {"1.5", 9},   {"", 9},      {"abc", 9},  {"0x10", 9}, {"1e2", 9},
-        {"+3", 9},  {"99999", 9}, {"12a", 9},
+        {"0", 0}, {"1", 1},   {"255", 255}, {" 2 ", 2}, {"007", 7}, {"256", 9},   {"-1", 9},  {"1.5", 9},
+        {"", 9},  {"abc", 9}, {"0x10", 9},  {"1e2", 9}, {"+3", 9},  {"99999", 9}, {"12a", 9},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseSettingByte(QString::fromLatin1(c.text), 9), c.expected) << c.text;
@@ -40,8 +39,8 @@ TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults)
     EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM1"));
     EXPECT_EQ(MSRReadDirManual, 1);
     EXPECT_EQ(ENCCoercivity, 2);
-    for (uint8_t flag : {SmartCardEnable, PersonalEnabled, PhotoEnabled, ContRetry, LatchEnable,
-                         EjectEnable, PowerFailDetectEnable})
+    for (uint8_t flag : {SmartCardEnable, PersonalEnabled, PhotoEnabled, ContRetry, LatchEnable, EjectEnable,
+                         PowerFailDetectEnable})
         EXPECT_EQ(flag, 1);
     EXPECT_EQ(LEDAtExitState, 0);
 }
@@ -78,8 +77,8 @@ TEST_F(SettingsTest, SavingWritesTenKeysAsDecimalTextAndNeverTheDeviceName)
 
 TEST_F(SettingsTest, ACorruptStoreFileYieldsTheDefaults)
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                        QStringLiteral("/Pelmora");
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Pelmora");
     QDir().mkpath(dir);
     QFile f(dir + QStringLiteral("/Pelmora.conf"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

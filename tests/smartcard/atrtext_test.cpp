@@ -5,8 +5,8 @@
 #include "support/printers.h"
 #include "support/scripted_kvo.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -46,12 +46,11 @@ using Patch = std::vector<std::pair<int, int>>; // offset, byte
 QByteArray BaseRecord(int size = kAtrRecordMinLength)
 {
     QByteArray r(std::max(size, kAtrRecordMinLength), '\0');
-    const Patch bytes = {{0, 0x3B},  {1, 0x9F},  {2, 1},     {3, 0x96},  {4, 1},     {5, 0x00},
-                         {6, 1},     {7, 0xFF},  {8, 1},     {9, 0x81},  {10, 1},    {11, 0x11},
-                         {12, 1},    {13, 0x22}, {14, 1},    {15, 0x0A}, {16, 1},    {17, 0x31},
-                         {18, 1},    {19, 0x5C}, {20, 3},    {21, 0x80}, {22, 0x31}, {23, 0xC0},
-                         {37, 1},    {38, 1},    {48, 0},    {49, 0x09}, {50, 0x06}, {53, 0x02},
-                         {60, 0x0A}, {62, 1},    {64, 0x05}, {65, 0x04}, {66, 1}};
+    const Patch bytes = {{0, 0x3B},  {1, 0x9F},  {2, 1},     {3, 0x96},  {4, 1},     {5, 0x00},  {6, 1},
+                         {7, 0xFF},  {8, 1},     {9, 0x81},  {10, 1},    {11, 0x11}, {12, 1},    {13, 0x22},
+                         {14, 1},    {15, 0x0A}, {16, 1},    {17, 0x31}, {18, 1},    {19, 0x5C}, {20, 3},
+                         {21, 0x80}, {22, 0x31}, {23, 0xC0}, {37, 1},    {38, 1},    {48, 0},    {49, 0x09},
+                         {50, 0x06}, {53, 0x02}, {60, 0x0A}, {62, 1},    {64, 0x05}, {65, 0x04}, {66, 1}};
     for (auto [at, v] : bytes)
         r[at] = char(v);
     return r.left(size);
@@ -125,11 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GridCase{"all present both protocols", {}, [](AtrGrid &) {}},
         GridCase{"TA1 absent though a value is there", {{2, 0}}, [](AtrGrid &g) { g.TA1 = "NA"; }},
-        GridCase{"TB2 and TCK absent", {{12, 0}, {18, 0}},
-                 [](AtrGrid &g) { g.TB2 = "NA"; g.TCK = "NA"; }},
+        GridCase{"TB2 and TCK absent",
+                 {{12, 0}, {18, 0}},
+                 [](AtrGrid &g) {
+                     g.TB2 = "NA";
+                     g.TCK = "NA";
+                 }},
         GridCase{"any non-zero presence byte", {{2, 0x80}, {8, 2}}, [](AtrGrid &) {}},
-        GridCase{"no historical bytes", {{20, 0}},
-                 [](AtrGrid &g) { g.HLen = "00"; g.HistBytes = ""; }},
+        GridCase{"no historical bytes",
+                 {{20, 0}},
+                 [](AtrGrid &g) {
+                     g.HLen = "00";
+                     g.HistBytes = "";
+                 }},
         GridCase{"fifteen historical bytes",
                  [] {
                      Patch p{{20, 15}};
@@ -141,25 +148,49 @@ INSTANTIATE_TEST_SUITE_P(
                      g.HLen = "0F";
                      g.HistBytes = "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE ";
                  }},
-        GridCase{"only T=0", {{38, 0}},
-                 [](AtrGrid &g) { g.Protocols = "ISO 7816 T=0"; g.CWI = g.BWI = "NA"; }},
-        GridCase{"only T=1", {{37, 0}},
-                 [](AtrGrid &g) { g.Protocols = "ISO 7816 T=1"; g.WI = "NA"; }},
-        GridCase{"neither protocol", {{37, 0}, {38, 0}},
-                 [](AtrGrid &g) { g.Protocols = ""; g.WI = g.CWI = g.BWI = "NA"; }},
-        GridCase{"protocol flags other than 1", {{37, 2}, {38, 0xFF}},
-                 [](AtrGrid &g) { g.Protocols = ""; g.WI = g.CWI = g.BWI = "NA"; }},
-        GridCase{"T=1 extends a line already there", {{37, 0}},
-                 [](AtrGrid &g) { g.Protocols = "ISO 7816 T=0, T=1"; g.WI = "NA"; },
-                 kAtrRecordMinLength, "ISO 7816 T=0"},
+        GridCase{"only T=0",
+                 {{38, 0}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "ISO 7816 T=0";
+                     g.CWI = g.BWI = "NA";
+                 }},
+        GridCase{"only T=1",
+                 {{37, 0}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "ISO 7816 T=1";
+                     g.WI = "NA";
+                 }},
+        GridCase{"neither protocol",
+                 {{37, 0}, {38, 0}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "";
+                     g.WI = g.CWI = g.BWI = "NA";
+                 }},
+        GridCase{"protocol flags other than 1",
+                 {{37, 2}, {38, 0xFF}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "";
+                     g.WI = g.CWI = g.BWI = "NA";
+                 }},
+        GridCase{"T=1 extends a line already there",
+                 {{37, 0}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "ISO 7816 T=0, T=1";
+                     g.WI = "NA";
+                 },
+                 kAtrRecordMinLength,
+                 "ISO 7816 T=0"},
         GridCase{"inverse convention", {{48, 1}}, [](AtrGrid &g) { g.Convention = "Inverse"; }},
         GridCase{"convention 2 is direct", {{48, 2}}, [](AtrGrid &) {}},
         GridCase{"EDC 0 is LRC", {{66, 0}}, [](AtrGrid &g) { g.EDC = "LRC"; }},
-        GridCase{"EDC without T=1", {{38, 0}, {66, 1}},
-                 [](AtrGrid &g) { g.Protocols = "ISO 7816 T=0"; g.CWI = g.BWI = "NA"; }},
+        GridCase{"EDC without T=1",
+                 {{38, 0}, {66, 1}},
+                 [](AtrGrid &g) {
+                     g.Protocols = "ISO 7816 T=0";
+                     g.CWI = g.BWI = "NA";
+                 }},
         GridCase{"voltage 2", {{62, 2}}, [](AtrGrid &g) { g.Voltage = QStringLiteral("3 Volt"); }},
-        GridCase{"voltage 3", {{62, 3}},
-                 [](AtrGrid &g) { g.Voltage = QStringLiteral("3 or 5 Volt"); }},
+        GridCase{"voltage 3", {{62, 3}}, [](AtrGrid &g) { g.Voltage = QStringLiteral("3 or 5 Volt"); }},
         GridCase{"voltage 0 leaves the label", {{62, 0}}, [](AtrGrid &g) { g.Voltage.reset(); }},
         GridCase{"voltage 4 leaves the label", {{62, 4}}, [](AtrGrid &g) { g.Voltage.reset(); }},
         GridCase{"longer record", {}, [](AtrGrid &) {}, 300},

@@ -29,17 +29,12 @@ TEST(CardholderReplies, SucceedOnlyWith9000WhereExpected)
         int count; // -1: a SELECT
         bool ok;
     } cases[] = {
-        {"90 00", -1, true},
-        {"90 00 00", -1, false},
-        {"6A 82", -1, false},
-        {"90", -1, false},
-        {"", -1, false},
-        {"90 00", 0, true},
-        {"01 02 90 00", 2, true},
-        {"01 02 90 00 FF", 2, true}, // what follows the status is not looked at
-        {"01 02 90", 2, false},      // the status does not arrive in full
-        {"01 02 90 01", 2, false},
-        {"01 02 03 90 00", 2, false},
+        {"90 00", -1, true},       {"90 00 00", -1, false},
+        {"6A 82", -1, false},      {"90", -1, false},
+        {"", -1, false},           {"90 00", 0, true},
+        {"01 02 90 00", 2, true},  {"01 02 90 00 FF", 2, true}, // what follows the status is not looked at
+        {"01 02 90", 2, false},                                 // the status does not arrive in full
+        {"01 02 90 01", 2, false}, {"01 02 03 90 00", 2, false},
         {"01 90 00", 2, false},
     };
     for (const auto &c : cases) {
@@ -51,9 +46,7 @@ TEST(CardholderReplies, SucceedOnlyWith9000WhereExpected)
 
 TEST(PersonalRecord, ShowsTheFirstThreeOfFourSeparatedFields)
 {
-    const auto padded = [](const char *s) {
-        return QByteArray(s).leftJustified(kPersonalRecordBytes, ' ');
-    };
+    const auto padded = [](const char *s) { return QByteArray(s).leftJustified(kPersonalRecordBytes, ' '); };
     const struct {
         const char *what;
         QByteArray record;
@@ -62,8 +55,10 @@ TEST(PersonalRecord, ShowsTheFirstThreeOfFourSeparatedFields)
         {"single letters", padded("A^B^C^D^rest"), PersonalFields{"A B", "C"}},
         {"names", padded("Marabel^Quillon^Tobrin^1999^"), PersonalFields{"Marabel Quillon", "Tobrin"}},
         {"empty fields", padded("^^^^"), PersonalFields{" ", ""}},
-        {"fourth at the last byte", QByteArray(96, 'x').append("^^^^"), PersonalFields{QString(96, 'x') + " ", ""}},
-        {"bytes as Latin-1", QByteArray("\xC9mile^Zo\xEB^X^Y^"), PersonalFields{QString::fromUtf8("Émile Zoë"), "X"}},
+        {"fourth at the last byte", QByteArray(96, 'x').append("^^^^"),
+         PersonalFields{QString(96, 'x') + " ", ""}},
+        {"bytes as Latin-1", QByteArray("\xC9mile^Zo\xEB^X^Y^"),
+         PersonalFields{QString::fromUtf8("Émile Zoë"), "X"}},
         {"three separators", padded("A^B^C^D"), std::nullopt},
         {"no separator", padded("ABCD"), std::nullopt},
         {"empty", QByteArray(), std::nullopt},
@@ -80,10 +75,8 @@ TEST(PhotoTransfer, ReadsChunksOf112BytesFromOffsetTwo)
         PhotoChunk first, last;
         int progressMaximum; // thousandths of a step
     } cases[] = {
-        {10, 1, {2, 10}, {2, 10}, 1089},
-        {112, 1, {2, 112}, {2, 112}, 2000},
-        {113, 2, {2, 112}, {114, 1}, 2009},
-        {3000, 27, {2, 112}, {2914, 88}, 27786},
+        {10, 1, {2, 10}, {2, 10}, 1089},         {112, 1, {2, 112}, {2, 112}, 2000},
+        {113, 2, {2, 112}, {114, 1}, 2009},      {3000, 27, {2, 112}, {2914, 88}, 27786},
         {5000, 45, {2, 112}, {4930, 72}, 45643},
     };
     for (const auto &c : cases) {
@@ -110,9 +103,8 @@ TEST(PhotoTransfer, AmountIsKilobytesToOneDecimalHalfToEven)
         int bytes;
         const char *text;
     } cases[] = {
-        {114, "0.1 K"}, {1010, "1 K"},    {3002, "3 K"},   {5002, "5 K"},
-        {12, "0 K"},    {150, "0.2 K"},  {250, "0.2 K"},  {1050, "1 K"},
-        {1150, "1.2 K"}, {4999, "5 K"},   {2914, "2.9 K"},
+        {114, "0.1 K"}, {1010, "1 K"}, {3002, "3 K"},   {5002, "5 K"}, {12, "0 K"},     {150, "0.2 K"},
+        {250, "0.2 K"}, {1050, "1 K"}, {1150, "1.2 K"}, {4999, "5 K"}, {2914, "2.9 K"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PhotoAmountText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;

@@ -28,7 +28,7 @@ QByteArray Byte(int v)
 QByteArray ParamRecord()
 {
     QByteArray r(67, '\0');
-    const std::pair<int, int> bytes[] = {{0, 0x3B},  {1, 0x02},  {2, 1},     {3, 0x11}, {4, 0},
+    const std::pair<int, int> bytes[] = {{0, 0x3B},  {1, 0x02},  {2, 1},     {3, 0x11},  {4, 0},
                                          {5, 0x77},  {20, 2},    {21, 0x14}, {22, 0x50}, {37, 1},
                                          {38, 1},    {49, 0x01}, {50, 0x01}, {60, 0x0A}, {62, 1},
                                          {64, 0x0D}, {65, 0x04}, {66, 0}};
@@ -173,9 +173,10 @@ protected:
     // The APDU exchanges by name; a run of chunk reads shows as one "chunk".
     QStringList Steps() const
     {
-        static const std::map<QString, QString> names = {
-            {"00 A4 02 0C 02 00 01", "select 0001"}, {"00 B0 81 00 64", "read record"},
-            {"00 A4 02 0C 02 00 09", "select 0009"}, {"00 B0 00 00 02", "read length"}};
+        static const std::map<QString, QString> names = {{"00 A4 02 0C 02 00 01", "select 0001"},
+                                                         {"00 B0 81 00 64", "read record"},
+                                                         {"00 A4 02 0C 02 00 09", "select 0009"},
+                                                         {"00 B0 00 00 02", "read length"}};
         QStringList out;
         for (const QString &l : kvo.Lines({"Wait"})) {
             if (!l.startsWith(QStringLiteral("Call c2 f133 in=")))
@@ -207,8 +208,14 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    bool NamesVisible() { return !c().Label25->isHidden() && !c().Label26->isHidden() && !c().Label27->isHidden(); }
-    bool NamesHidden() { return c().Label25->isHidden() && c().Label26->isHidden() && c().Label27->isHidden(); }
+    bool NamesVisible()
+    {
+        return !c().Label25->isHidden() && !c().Label26->isHidden() && !c().Label27->isHidden();
+    }
+    bool NamesHidden()
+    {
+        return c().Label25->isHidden() && c().Label26->isHidden() && c().Label27->isHidden();
+    }
     bool PhotoShown() { return !c().Picture1->isHidden() && !c().Picture1->pixmap().isNull(); }
     bool ProgressShown()
     {
@@ -276,18 +283,17 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, SendSCCommandTest,
-    ::testing::Values(
-        ExchangeCase{"done", 0, 0, 0, 0, 133, 2, true},
-        ExchangeCase{"done with status 2", 0, 2, 0, 0, 133, 2, true},
-        ExchangeCase{"failed status", 0, 1},
-        ExchangeCase{"call error though status done", 121, 0},
-        ExchangeCase{"pending then done with 2", 0, 128, 0, 2, 133, 2, true},
-        ExchangeCase{"pending then done", 0, 128, 0, 0, 133, 2, true},
-        ExchangeCase{"pending then another function", 0, 128, 0, 0, 128, 2, false},
-        ExchangeCase{"pending then another component", 0, 128, 0, 0, 133, 1, false},
-        ExchangeCase{"pending then the wait fails", 0, 128, 1460, 0, 133, 2, false},
-        ExchangeCase{"pending then failed", 0, 128, 0, 1, 133, 2, false},
-        ExchangeCase{"pending then still pending", 0, 128, 0, 128, 133, 2, false}),
+    ::testing::Values(ExchangeCase{"done", 0, 0, 0, 0, 133, 2, true},
+                      ExchangeCase{"done with status 2", 0, 2, 0, 0, 133, 2, true},
+                      ExchangeCase{"failed status", 0, 1},
+                      ExchangeCase{"call error though status done", 121, 0},
+                      ExchangeCase{"pending then done with 2", 0, 128, 0, 2, 133, 2, true},
+                      ExchangeCase{"pending then done", 0, 128, 0, 0, 133, 2, true},
+                      ExchangeCase{"pending then another function", 0, 128, 0, 0, 128, 2, false},
+                      ExchangeCase{"pending then another component", 0, 128, 0, 0, 133, 1, false},
+                      ExchangeCase{"pending then the wait fails", 0, 128, 1460, 0, 133, 2, false},
+                      ExchangeCase{"pending then failed", 0, 128, 0, 1, 133, 2, false},
+                      ExchangeCase{"pending then still pending", 0, 128, 0, 128, 133, 2, false}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 // --- slots ---
@@ -365,13 +371,26 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
     EXPECT_EQ(form->SC().AtrText, FromHex("3B 02 14 50"));
     EXPECT_EQ(form->SC().AtrLength, 4);
     EXPECT_EQ(form->SC().AtrParams, ParamRecord());
-    const std::pair<QLabel *, const char *> grid[] = {
-        {c().Label34, "3B"}, {c().Label35, "02"}, {c().Label36, "11"}, {c().Label37, "NA"},
-        {c().Label38, "NA"}, {c().Label49, "NA"}, {c().Label51, "02"}, {c().Label53, "14 50 "},
-        {c().Label55, "Direct"}, {c().Label57, "ISO 7816 T=0, T=1"}, {c().Label59, "5 Volt"},
-        {c().Label68, "0D"}, {c().Label69, "04"}, {c().Label70, "01"}, {c().Label71, "01"},
-        {c().Label72, "00"}, {c().Label73, "0A"}, {c().Label74, "LRC"}, {c().Label75, "9600 bits/sec"},
-        {c().Label15, "Using IS0 7816 T=1 Protocol"}};
+    const std::pair<QLabel *, const char *> grid[] = {{c().Label34, "3B"},
+                                                      {c().Label35, "02"},
+                                                      {c().Label36, "11"},
+                                                      {c().Label37, "NA"},
+                                                      {c().Label38, "NA"},
+                                                      {c().Label49, "NA"},
+                                                      {c().Label51, "02"},
+                                                      {c().Label53, "14 50 "},
+                                                      {c().Label55, "Direct"},
+                                                      {c().Label57, "ISO 7816 T=0, T=1"},
+                                                      {c().Label59, "5 Volt"},
+                                                      {c().Label68, "0D"},
+                                                      {c().Label69, "04"},
+                                                      {c().Label70, "01"},
+                                                      {c().Label71, "01"},
+                                                      {c().Label72, "00"},
+                                                      {c().Label73, "0A"},
+                                                      {c().Label74, "LRC"},
+                                                      {c().Label75, "9600 bits/sec"},
+                                                      {c().Label15, "Using IS0 7816 T=1 Protocol"}};
     for (auto [label, text] : grid)
         EXPECT_EQ(label->text(), QString::fromLatin1(text)) << label->objectName().toStdString();
 
@@ -432,18 +451,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"protocol 0", [](ScriptedCard &k, ScriptedKvo &) { k.protocol = FromHex("00 00 00 00"); },
                    "3B", "9600 bits/sec", "Using IS0 7816 T=0 Protocol"},
         ReportCase{"parameter read fails", kFails(64), "", "9600 bits/sec", "Using IS0 7816 T=1 Protocol"},
-        ReportCase{"short parameter record", [](ScriptedCard &k, ScriptedKvo &) { k.params.chop(1); },
-                   "", "9600 bits/sec", "Using IS0 7816 T=1 Protocol"},
+        ReportCase{"short parameter record", [](ScriptedCard &k, ScriptedKvo &) { k.params.chop(1); }, "",
+                   "9600 bits/sec", "Using IS0 7816 T=1 Protocol"},
         ReportCase{"clock read fails", kFails(58), "3B", "", "Using IS0 7816 T=1 Protocol"},
         ReportCase{"one clock byte", [](ScriptedCard &k, ScriptedKvo &) { k.clocksPerBit = FromHex("74"); },
                    "3B", "", "Using IS0 7816 T=1 Protocol"},
-        ReportCase{"no clock cycles", [](ScriptedCard &k, ScriptedKvo &) { k.clocksPerBit = FromHex("00 00"); },
-                   "3B", "", "Using IS0 7816 T=1 Protocol"},
-        ReportCase{"high speed card", [](ScriptedCard &k, ScriptedKvo &) { k.clocksPerBit = FromHex("1F 00"); },
-                   "3B", "115200 bits/sec", "Using IS0 7816 T=1 Protocol"},
+        ReportCase{"no clock cycles",
+                   [](ScriptedCard &k, ScriptedKvo &) { k.clocksPerBit = FromHex("00 00"); }, "3B", "",
+                   "Using IS0 7816 T=1 Protocol"},
+        ReportCase{"high speed card",
+                   [](ScriptedCard &k, ScriptedKvo &) { k.clocksPerBit = FromHex("1F 00"); }, "3B",
+                   "115200 bits/sec", "Using IS0 7816 T=1 Protocol"},
         ReportCase{"protocol read fails", kFails(56), "3B", "9600 bits/sec", ""},
-        ReportCase{"no protocol byte", [](ScriptedCard &k, ScriptedKvo &) { k.protocol.clear(); },
-                   "3B", "9600 bits/sec", ""}),
+        ReportCase{"no protocol byte", [](ScriptedCard &k, ScriptedKvo &) { k.protocol.clear(); }, "3B",
+                   "9600 bits/sec", ""}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 // --- the photo transfer ---
@@ -494,17 +515,20 @@ TEST_P(PhotoLengthTest, ReadsAcceptedLengthsInChunks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, PhotoLengthTest,
-    ::testing::Values(
-        LengthCase{9, 0, "", "", "0.0 K", 1080, false},
-        LengthCase{10, 1, "Call c2 f133 in=00 B0 00 02 0A", "Call c2 f133 in=00 B0 00 02 0A", "0 K", 1089, true},
-        LengthCase{112, 1, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 00 02 70", "0.1 K", 2000, true},
-        LengthCase{113, 2, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 00 72 01", "0.1 K", 2009, true},
-        LengthCase{3000, 27, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 0B 62 58", "3 K", 27786, true},
-        LengthCase{5000, 45, "Call c2 f133 in=00 B0 00 02 70", "Call c2 f133 in=00 B0 13 42 48", "5 K", 45643, true},
-        LengthCase{5001, 0, "", "", "0.0 K", 45652, false}),
-    [](const auto &test) { return std::to_string(test.param.length); });
+INSTANTIATE_TEST_SUITE_P(Lengths, PhotoLengthTest,
+                         ::testing::Values(LengthCase{9, 0, "", "", "0.0 K", 1080, false},
+                                           LengthCase{10, 1, "Call c2 f133 in=00 B0 00 02 0A",
+                                                      "Call c2 f133 in=00 B0 00 02 0A", "0 K", 1089, true},
+                                           LengthCase{112, 1, "Call c2 f133 in=00 B0 00 02 70",
+                                                      "Call c2 f133 in=00 B0 00 02 70", "0.1 K", 2000, true},
+                                           LengthCase{113, 2, "Call c2 f133 in=00 B0 00 02 70",
+                                                      "Call c2 f133 in=00 B0 00 72 01", "0.1 K", 2009, true},
+                                           LengthCase{3000, 27, "Call c2 f133 in=00 B0 00 02 70",
+                                                      "Call c2 f133 in=00 B0 0B 62 58", "3 K", 27786, true},
+                                           LengthCase{5000, 45, "Call c2 f133 in=00 B0 00 02 70",
+                                                      "Call c2 f133 in=00 B0 13 42 48", "5 K", 45643, true},
+                                           LengthCase{5001, 0, "", "", "0.0 K", 45652, false}),
+                         [](const auto &test) { return std::to_string(test.param.length); });
 
 struct HalvesCase {
     const char *what;
@@ -549,22 +573,39 @@ const QStringList kPersonal = {"select 0001", "read record"};
 
 INSTANTIATE_TEST_SUITE_P(
     Halves, HalvesTest,
-    ::testing::Values(
-        HalvesCase{"both", 1, 1, kAsIs, kBoth, true, true},
-        HalvesCase{"any non-zero setting is on", 2, 255, kAsIs, kBoth, true, true},
-        HalvesCase{"personal only", 1, 0, kAsIs, kPersonal, true, false},
-        HalvesCase{"photo only", 0, 1, kAsIs, {"select 0009", "read length", "chunk"}, false, true},
-        HalvesCase{"neither", 0, 0, kAsIs, {}, false, false},
-        HalvesCase{"three separators", 1, 1,
-                   [](ScriptedCard &k) { k.files[0x0001] = PersonalFile("A^B^C^D"); }, kPersonal, false, false},
-        HalvesCase{"no personal file", 1, 1, [](ScriptedCard &k) { k.files.erase(0x0001); },
-                   {"select 0001"}, false, false},
-        HalvesCase{"personal file shorter than the record", 1, 1,
-                   [](ScriptedCard &k) { k.files[0x0001] = QByteArray("A^B^C^D^"); }, kPersonal, false, false},
-        HalvesCase{"no photo file hides the names", 1, 1, [](ScriptedCard &k) { k.files.erase(0x0009); },
-                   {"select 0001", "read record", "select 0009"}, false, false},
-        HalvesCase{"photo file without its length", 1, 1, [](ScriptedCard &k) { k.files[0x0009] = Byte(1); },
-                   {"select 0001", "read record", "select 0009", "read length"}, false, false}),
+    ::testing::Values(HalvesCase{"both", 1, 1, kAsIs, kBoth, true, true},
+                      HalvesCase{"any non-zero setting is on", 2, 255, kAsIs, kBoth, true, true},
+                      HalvesCase{"personal only", 1, 0, kAsIs, kPersonal, true, false},
+                      HalvesCase{
+                          "photo only", 0, 1, kAsIs, {"select 0009", "read length", "chunk"}, false, true},
+                      HalvesCase{"neither", 0, 0, kAsIs, {}, false, false},
+                      HalvesCase{"three separators", 1, 1,
+                                 [](ScriptedCard &k) { k.files[0x0001] = PersonalFile("A^B^C^D"); },
+                                 kPersonal, false, false},
+                      HalvesCase{"no personal file",
+                                 1,
+                                 1,
+                                 [](ScriptedCard &k) { k.files.erase(0x0001); },
+                                 {"select 0001"},
+                                 false,
+                                 false},
+                      HalvesCase{"personal file shorter than the record", 1, 1,
+                                 [](ScriptedCard &k) { k.files[0x0001] = QByteArray("A^B^C^D^"); }, kPersonal,
+                                 false, false},
+                      HalvesCase{"no photo file hides the names",
+                                 1,
+                                 1,
+                                 [](ScriptedCard &k) { k.files.erase(0x0009); },
+                                 {"select 0001", "read record", "select 0009"},
+                                 false,
+                                 false},
+                      HalvesCase{"photo file without its length",
+                                 1,
+                                 1,
+                                 [](ScriptedCard &k) { k.files[0x0009] = Byte(1); },
+                                 {"select 0001", "read record", "select 0009", "read length"},
+                                 false,
+                                 false}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 struct StopCase {
@@ -605,12 +646,12 @@ TEST_P(PhotoStopTest, LeavesTheProgressUpAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, PhotoStopTest,
-    ::testing::Values(
-        StopCase{"chunk command fails",
-                 [](ScriptedCard &k) { k.refused = FromHex("00 B0 00 72 70"); }, true, "0.1 K"},
-        // The file ends 88 bytes into the second chunk: no 90 00 after 112 bytes.
-        StopCase{"chunk without its status",
-                 [](ScriptedCard &k) { k.files[0x0009] = PhotoFile(NoPicture(200), 300); }, false, "0.2 K"}),
+    ::testing::Values(StopCase{"chunk command fails",
+                               [](ScriptedCard &k) { k.refused = FromHex("00 B0 00 72 70"); }, true, "0.1 K"},
+                      // The file ends 88 bytes into the second chunk: no 90 00 after 112 bytes.
+                      StopCase{"chunk without its status",
+                               [](ScriptedCard &k) { k.files[0x0009] = PhotoFile(NoPicture(200), 300); },
+                               false, "0.2 K"}),
     [](const auto &test) { return CaseName(test.param.what); });
 
 TEST_F(SmartCardTest, ProgressDisplayStaysUntilAPhotoIsRead)

@@ -23,9 +23,7 @@ QString ScriptedKvo::Line(const std::string &op, int32_t handle, const QByteArra
                           const DeviceRecord &r)
 {
     const QString o = QString::fromStdString(op);
-    const auto in = [&r] {
-        return QString::fromLatin1(Hex(r.InData.left(std::max(r.InLength, 0))));
-    };
+    const auto in = [&r] { return QString::fromLatin1(Hex(r.InData.left(std::max(r.InLength, 0)))); };
     if (op == "Enum")
         return o;
     if (op == "Open")
@@ -36,7 +34,10 @@ QString ScriptedKvo::Line(const std::string &op, int32_t handle, const QByteArra
         return QStringLiteral("Get c%1 p%2 t%3").arg(r.Component).arg(r.PropertyId).arg(r.PropertyType);
     if (op == "Set")
         return QStringLiteral("Set c%1 p%2 t%3 in=%4")
-            .arg(r.Component).arg(r.PropertyId).arg(r.PropertyType).arg(in());
+            .arg(r.Component)
+            .arg(r.PropertyId)
+            .arg(r.PropertyType)
+            .arg(in());
     if (op == "Call")
         return QStringLiteral("Call c%1 f%2 in=%3").arg(r.Component).arg(r.Function).arg(in());
     return QStringLiteral("Wait ctl%1 to%2").arg(r.Control).arg(r.Timeout);
@@ -51,8 +52,7 @@ QStringList ScriptedKvo::Lines(const std::vector<std::string> &skipOps) const
     return out;
 }
 
-void ScriptedKvo::Record(const std::string &op, int32_t handle, const QByteArray &name,
-                         const DeviceRecord &r)
+void ScriptedKvo::Record(const std::string &op, int32_t handle, const QByteArray &name, const DeviceRecord &r)
 {
     calls.push_back({op, handle, name, r, Line(op, handle, name, r)});
 }

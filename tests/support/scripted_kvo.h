@@ -18,7 +18,7 @@
 using namespace pelmora;
 
 struct KvoCallRecord {
-    std::string op;       // Enum, Open, Close, Get, Set, Call, Wait
+    std::string op; // Enum, Open, Close, Get, Set, Call, Wait
     int32_t handle = 0;
     QByteArray name;      // Open only
     DeviceRecord request; // as the program handed it over
@@ -32,14 +32,14 @@ public:
 
     // --- reader state behind the default answers ---
     std::vector<QByteArray> instances{"Vantrel_COM1"};
-    int32_t enumEndCode = 62;        // result after the last instance
+    int32_t enumEndCode = 62; // result after the last instance
     int32_t openResult = 0;
     int32_t nextHandle = 81;
     QByteArray model = "Tolvane M2"; // component 0, property 0
     int32_t modelResult = 0;
     QByteArray softwareId = "TEST 1.0";
     int32_t softwareIdResult = 0;
-    int transportStatus = 0;         // component 130, property 0 (low byte)
+    int transportStatus = 0; // component 130, property 0 (low byte)
     int32_t transportResult = 0;
 
     // A rule answers requests of one operation on one component with one
@@ -56,8 +56,7 @@ public:
 
     // "Get c130 p0 t1", "Set c129 p0 t1 in=02 00 00 00", "Call c1 f128 in=",
     // "Wait ctl0 to0", "Open Vantrel_COM1", "Close 81", "Enum".
-    static QString Line(const std::string &op, int32_t handle, const QByteArray &name,
-                        const DeviceRecord &r);
+    static QString Line(const std::string &op, int32_t handle, const QByteArray &name, const DeviceRecord &r);
 
     int32_t KvoEnum(DeviceRecord &request) override;
     int32_t KvoOpen(const QByteArray &name, int32_t &handle) override;
@@ -81,7 +80,7 @@ private:
 };
 
 // Helpers for answers.
-void SetReply(DeviceRecord &r, const QByteArray &bytes);     // OutData/OutLength
-void SetTextReply(DeviceRecord &r, const QByteArray &text);  // counts a NUL
-QByteArray Hex(const QByteArray &bytes);                     // "02 00 00 00"
-QByteArray FromHex(const char *spaced);                      // "90 00" -> bytes
+void SetReply(DeviceRecord &r, const QByteArray &bytes);    // OutData/OutLength
+void SetTextReply(DeviceRecord &r, const QByteArray &text); // counts a NUL
+QByteArray Hex(const QByteArray &bytes);                    // "02 00 00 00"
+QByteArray FromHex(const char *spaced);                     // "90 00" -> bytes

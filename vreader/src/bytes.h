@@ -44,8 +44,8 @@ inline int32_t Int32Of(const Bytes &bytes)
 {
     if (bytes.size() < 4)
         return 0;
-    const uint32_t v = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                       uint32_t(bytes[3]) << 24;
+    const uint32_t v =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return static_cast<int32_t>(v);
 }
 

@@ -43,7 +43,7 @@ using Trail = std::vector<int>;
 
 Trail Repeat(std::initializer_list<Trail> parts)
 {
-    Trail all = {0};  // the reader starts empty
+    Trail all = {0}; // the reader starts empty
     for (const Trail &part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
@@ -208,7 +208,7 @@ TEST_F(CardCycle, WaitSleepsThroughTheClockHookAndLetsTheReaderRun)
     device.record.Timeout = 3000;
     EXPECT_EQ(KvoWait(device.handle, &device.record), KVO_ERR_TIMEOUT);
     EXPECT_EQ(clock_.NowMs(), start + 3000);
-    EXPECT_EQ(device.TransportStatus(), 1);  // the hand put a card in meanwhile
+    EXPECT_EQ(device.TransportStatus(), 1); // the hand put a card in meanwhile
 }
 
 // The shipped configuration: every instance runs the program's cycle.
@@ -223,11 +223,11 @@ TEST(BuiltinInstances, EachDemonstratesWhatItIsFor)
         const char *name;
         int minProcessed, minTimeouts, minEarlyPulls, minReconnects;
     };
-    for (const Case &c : {Case{"Vantrel_COM1", 5, 0, 0, 0}, Case{"Vantrel_COM2", 5, 0, 0, 0},
-                          Case{"Vantrel_COM3", 5, 0, 0, 0}, Case{"Vantrel_COM4", 5, 0, 0, 0},
-                          Case{"Ostrel_COM5", 5, 0, 0, 0}, Case{"Generic_COM6", 5, 0, 0, 0},
-                          Case{"Faulty_Hangs", 3, 0, 0, 1}, Case{"Faulty_NoTakeIn", 2, 2, 0, 0},
-                          Case{"Faulty_PulledEarly", 2, 0, 2, 0}}) {
+    for (const Case &c :
+         {Case{"Vantrel_COM1", 5, 0, 0, 0}, Case{"Vantrel_COM2", 5, 0, 0, 0},
+          Case{"Vantrel_COM3", 5, 0, 0, 0}, Case{"Vantrel_COM4", 5, 0, 0, 0}, Case{"Ostrel_COM5", 5, 0, 0, 0},
+          Case{"Generic_COM6", 5, 0, 0, 0}, Case{"Faulty_Hangs", 3, 0, 0, 1},
+          Case{"Faulty_NoTakeIn", 2, 2, 0, 0}, Case{"Faulty_PulledEarly", 2, 0, 2, 0}}) {
         SCOPED_TRACE(c.name);
         ProgramDriver program(clock, c.name);
         const int oneMinute = 300;

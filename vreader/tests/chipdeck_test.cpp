@@ -80,7 +80,7 @@ TEST(ChipPhoto, ThePhotoFileHoldsAWholeJpegOfTheLengthItAnnounces)
     std::set<ByteString> photos;
     struct Case {
         const char *instance;
-        int lengthField;  // -1: the true length
+        int lengthField; // -1: the true length
     };
     for (const Case &c : {Case{"A", -1}, Case{"B", -1}, Case{"C", -1}, Case{"D", 6000}}) {
         SCOPED_TRACE(c.instance);
@@ -106,7 +106,7 @@ TEST(ChipPhoto, ThePhotoFileHoldsAWholeJpegOfTheLengthItAnnounces)
         ASSERT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 09").data), "90 00");
         EXPECT_EQ(reader.ReadWholeFile(), file);
     }
-    EXPECT_EQ(photos.size(), 4u);  // one portrait per card
+    EXPECT_EQ(photos.size(), 4u); // one portrait per card
 }
 
 // The shipped configuration.
@@ -124,8 +124,7 @@ protected:
     {
         d.record.Control = 0;
         d.record.Timeout = 0;
-        while (KvoWait(d.handle, &d.record) == KVO_OK) {
-        }
+        while (KvoWait(d.handle, &d.record) == KVO_OK) {}
     }
 
     TestClock clock_;
@@ -162,7 +161,8 @@ std::string Show(ContactClient &d)
     const ScReply record = d.Apdu("00 B0 81 00 64");
     if (record.data.size() != 102 || StatusWord(record.data) != "90 00")
         return shown + " record " + StatusWord(record.data);
-    const std::vector<std::string> fields = Fields(ByteString(record.data.begin(), record.data.begin() + 100));
+    const std::vector<std::string> fields =
+        Fields(ByteString(record.data.begin(), record.data.begin() + 100));
     if (fields.size() < 5)
         return shown + " record of " + std::to_string(fields.size() - 1) + " separators";
     shown += " " + fields[0] + " " + fields[1] + " / " + fields[2];
@@ -191,29 +191,36 @@ TEST_F(ShippedChipCards, EachInstanceShowsWhatItsChipCardsAreFor)
     const std::string kNone = "Incompatible Card";
     struct Case {
         const char *instance;
-        int seated;  // the status of a card at the contacts
+        int seated; // the status of a card at the contacts
         bool manual;
-        std::vector<std::string> cards;  // as inserted, in deck order
+        std::vector<std::string> cards; // as inserted, in deck order
     };
     for (const Case &c : {
              Case{"Vantrel_COM1", 7, false, {kNone, "T=0 QUILLON MARABEL / Tobrin photo"}},
-             Case{"Vantrel_COM2", 3, true,
-                  {kNone, "T=0 QUILLON MARABEL / Tobrin photo", kNone, kNone, kNone, kNone, kNone,
-                   kNone, "T=0 VARRO LINNEA / Ostrel photo", "T=0 record 6C 40"}},
-             Case{"Vantrel_COM3", 7, false,
-                  {kNone, "T=1 ESTRAVEN OLAF / Kessrin photo", "T=0 SOLBERG TARJA / Vantrel photo",
-                   kNone, "T=0 QUILLON MARABEL / Tobrin photo"}},
-             Case{"Vantrel_COM4", 7, false,
-                  {kNone, "T=0 record of 3 separators", kNone,
-                   "T=0 HALDEN MIRO / Tobrin photo length 6000"}},
-             Case{"Ostrel_COM5", 2, true,
+             Case{"Vantrel_COM2",
+                  3,
+                  true,
+                  {kNone, "T=0 QUILLON MARABEL / Tobrin photo", kNone, kNone, kNone, kNone, kNone, kNone,
+                   "T=0 VARRO LINNEA / Ostrel photo", "T=0 record 6C 40"}},
+             Case{"Vantrel_COM3",
+                  7,
+                  false,
+                  {kNone, "T=1 ESTRAVEN OLAF / Kessrin photo", "T=0 SOLBERG TARJA / Vantrel photo", kNone,
+                   "T=0 QUILLON MARABEL / Tobrin photo"}},
+             Case{"Vantrel_COM4",
+                  7,
+                  false,
+                  {kNone, "T=0 record of 3 separators", kNone, "T=0 HALDEN MIRO / Tobrin photo length 6000"}},
+             Case{"Ostrel_COM5",
+                  2,
+                  true,
                   {kNone, "T=0 QUILLON MARABEL / Tobrin photo", "T=0 VARRO LINNEA / Ostrel photo"}},
          }) {
         SCOPED_TRACE(c.instance);
         ContactClient d(clock_);
         ASSERT_EQ(d.Open(c.instance), KVO_OK);
         if (!c.manual) {
-            ASSERT_EQ(d.Set(kTransport, 3, kByte, {1}), KVO_OK);  // intake on
+            ASSERT_EQ(d.Set(kTransport, 3, kByte, {1}), KVO_OK); // intake on
         }
         for (size_t i = 0; i < c.cards.size(); ++i) {
             SCOPED_TRACE(i);
@@ -222,9 +229,9 @@ TEST_F(ShippedChipCards, EachInstanceShowsWhatItsChipCardsAreFor)
             EXPECT_EQ(Show(d), c.cards[i]);
             d.Deactivate();
             if (c.manual) {
-                ASSERT_EQ(d.Set(kTransport, 3, kInt32, {1, 0, 0, 0}), KVO_OK);  // release
+                ASSERT_EQ(d.Set(kTransport, 3, kInt32, {1, 0, 0, 0}), KVO_OK); // release
             } else {
-                ASSERT_EQ(d.Call(kTransport, 129), KVO_OK);  // eject
+                ASSERT_EQ(d.Call(kTransport, 129), KVO_OK); // eject
             }
             ASSERT_TRUE(d.AwaitStatus(0));
         }

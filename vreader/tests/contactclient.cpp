@@ -37,7 +37,7 @@ bool ContactClient::OpenWithCard(const std::string &instance)
         return false;
     const bool manual = Text() == "Tolvane M1";
     if (!manual)
-        Set(kTransport, 3, kByte, {1});  // intake on
+        Set(kTransport, 3, kByte, {1}); // intake on
     return AwaitStatus(manual ? 3 : 7);
 }
 
@@ -107,6 +107,6 @@ ByteString ContactClient::ReadWholeFile(int chunk)
         const uint8_t sw1 = r.data[r.data.size() - 2], sw2 = r.data.back();
         file.insert(file.end(), r.data.begin(), r.data.end() - 2);
         if (!(sw1 == 0x90 && sw2 == 0x00))
-            return file;  // 62 82 (end reached) or 6B 00 (offset past the end)
+            return file; // 62 82 (end reached) or 6B 00 (offset past the end)
     }
 }

@@ -20,10 +20,10 @@ std::string HexText(const ByteString &bytes);
 
 // The outcome of one command.
 struct ScReply {
-    int32_t code = 0;    // KvoCall's result, or the completion wait's
-    int32_t status = 0;  // the call's Status, or the completion's
-    ByteString data;     // the reply: ATR, or response data with SW1 SW2
-    bool pending = false;  // the call answered 128 and its completion was waited for
+    int32_t code = 0;     // KvoCall's result, or the completion wait's
+    int32_t status = 0;   // the call's Status, or the completion's
+    ByteString data;      // the reply: ATR, or response data with SW1 SW2
+    bool pending = false; // the call answered 128 and its completion was waited for
 
     bool Completed() const { return code == 0 && (status == 0 || status == 2); }
 };

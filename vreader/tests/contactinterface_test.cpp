@@ -42,19 +42,28 @@ const std::string kConfig = R"({
     { "name": "Tolvane M1", "transport": "manual", "latch": true }
   ],
   "cards": [
-    { "id": "both", "chip": { "atr": ")" + kAtrBoth + R"(", "personal": ")" + kRecord + R"(",
+    { "id": "both", "chip": { "atr": ")" +
+                            kAtrBoth + R"(", "personal": ")" + kRecord + R"(",
                               "photo": { "seed": 7 } } },
-    { "id": "both_t1", "chip": { "atr": ")" + kAtrBoth + R"(", "protocol": 1 } },
-    { "id": "t1", "chip": { "atr": ")" + kAtrT1 + R"(" } },
-    { "id": "t0_exact", "chip": { "atr": ")" + kAtrT0 + R"(", "exactLe": true,
+    { "id": "both_t1", "chip": { "atr": ")" +
+                            kAtrBoth + R"(", "protocol": 1 } },
+    { "id": "t1", "chip": { "atr": ")" +
+                            kAtrT1 + R"(" } },
+    { "id": "t0_exact", "chip": { "atr": ")" +
+                            kAtrT0 + R"(", "exactLe": true,
                                   "personal": "DRAVIK^ANSEL^Tobrin^1990-01-09^", "personalBytes": 64 } },
-    { "id": "inverse", "chip": { "atr": ")" + kAtrInverse + R"(" } },
-    { "id": "garbled", "chip": { "atr": ")" + kAtrGarbled + R"(" } },
-    { "id": "slow", "chip": { "atr": ")" + kAtrT0 + R"(", "personal": ")" + kRecord + R"(",
+    { "id": "inverse", "chip": { "atr": ")" +
+                            kAtrInverse + R"(" } },
+    { "id": "garbled", "chip": { "atr": ")" +
+                            kAtrGarbled + R"(" } },
+    { "id": "slow", "chip": { "atr": ")" +
+                            kAtrT0 + R"(", "personal": ")" + kRecord + R"(",
                               "photo": {}, "slow": ["activate", "readBinary"], "answerMs": 50 } },
     { "id": "mute", "chip": { "mute": true } },
-    { "id": "specific", "chip": { "atr": ")" + kAtrSpecific + R"(" } },
-    { "id": "sam", "chip": { "atr": ")" + kAtrSam + R"(" } },
+    { "id": "specific", "chip": { "atr": ")" +
+                            kAtrSpecific + R"(" } },
+    { "id": "sam", "chip": { "atr": ")" +
+                            kAtrSam + R"(" } },
     { "id": "stripe_only", "label": "no chip" }
   ],
   "instances": [
@@ -86,21 +95,21 @@ protected:
 
 TEST_F(ContactInterface, SlotsActivateWhatIsInThem)
 {
-    enum Card { kNone, kAtSlot, kIn };  // where the hand has put the deck's card
+    enum Card { kNone, kAtSlot, kIn }; // where the hand has put the deck's card
     struct Case {
         const char *instance;
         Card card;
         uint8_t slot;
-        std::string atr;  // empty: activation fails with Status 1
+        std::string atr; // empty: activation fails with Status 1
     };
     for (const Case &c : {
              Case{"Both", kIn, 0, kAtrBoth},
              Case{"Empty", kNone, 0, ""},
-             Case{"Both", kAtSlot, 0, ""},      // intake off: the chip is not at the contacts
-             Case{"NoChip", kIn, 0, ""},        // magnetic only
-             Case{"Mute", kIn, 0, ""},          // no answer to reset
-             Case{"Manual", kIn, 0, kAtrBoth},  // seated
-             Case{"Empty", kNone, 1, kAtrSam},  // SAM sockets whatever the transport holds
+             Case{"Both", kAtSlot, 0, ""},     // intake off: the chip is not at the contacts
+             Case{"NoChip", kIn, 0, ""},       // magnetic only
+             Case{"Mute", kIn, 0, ""},         // no answer to reset
+             Case{"Manual", kIn, 0, kAtrBoth}, // seated
+             Case{"Empty", kNone, 1, kAtrSam}, // SAM sockets whatever the transport holds
              Case{"Empty", kNone, 2, ""},
              Case{"Both", kIn, 3, kAtrT1},
              Case{"Both", kIn, 7, ""},
@@ -145,8 +154,8 @@ TEST_F(ContactInterface, SlotNumbersOutsideZeroToSevenAreRefused)
     ContactClient reader(clock_);
     ASSERT_EQ(reader.Open("Empty"), KVO_OK);
     ASSERT_TRUE(reader.SelectSlot(1).Completed());
-    for (const ByteString &bad : {ByteString{8}, ByteString{9}, ByteString{0xFF}, ByteString{},
-                                  ByteString{1, 0}}) {
+    for (const ByteString &bad :
+         {ByteString{8}, ByteString{9}, ByteString{0xFF}, ByteString{}, ByteString{1, 0}}) {
         SCOPED_TRACE(HexText(bad));
         EXPECT_EQ(reader.Send(134, bad).code, KVO_ERR_BAD_ARGUMENT);
     }
@@ -166,13 +175,12 @@ TEST_F(ContactInterface, TheReaderDecodesEachCardsAtr)
         int32_t clocksPerBit;
     };
     for (const Case &c : {
-             Case{"Both", 0, kAtrBoth, 0, 0, 1, 1, 5, 31},  // both offered: T=0
-             Case{"BothT1", 0, kAtrBoth, 1, 0, 1, 1, 5, 31},  // the card's own choice
-             Case{"T1", 0, kAtrT1, 1, 0, 0, 1, 8, 372},
-             Case{"T0Exact", 0, kAtrT0, 0, 0, 1, 0, 14, 372},
+             Case{"Both", 0, kAtrBoth, 0, 0, 1, 1, 5, 31},   // both offered: T=0
+             Case{"BothT1", 0, kAtrBoth, 1, 0, 1, 1, 5, 31}, // the card's own choice
+             Case{"T1", 0, kAtrT1, 1, 0, 0, 1, 8, 372}, Case{"T0Exact", 0, kAtrT0, 0, 0, 1, 0, 14, 372},
              Case{"Inverse", 0, kAtrInverse, 0, 1, 1, 0, 5, 372},
              Case{"Both", 1, kAtrSam, 0, 0, 1, 0, 10, 16},
-             Case{"Specific", 0, kAtrSpecific, 1, 0, 1, 1, 0, 372},  // TA2 names T=1
+             Case{"Specific", 0, kAtrSpecific, 1, 0, 1, 1, 0, 372}, // TA2 names T=1
          }) {
         SCOPED_TRACE(std::string(c.instance) + " slot " + std::to_string(c.slot));
         ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
@@ -186,7 +194,7 @@ TEST_F(ContactInterface, TheReaderDecodesEachCardsAtr)
         const auto record = reader.Property(64, kBytes);
         ASSERT_TRUE(record.has_value());
         ASSERT_EQ(record->size(), 72u);
-        EXPECT_EQ(record->at(0), Hex(c.atr)[0]);  // TS
+        EXPECT_EQ(record->at(0), Hex(c.atr)[0]); // TS
         EXPECT_EQ(record->at(kConvention), c.inverse);
         EXPECT_EQ(record->at(kT0Offered), c.t0);
         EXPECT_EQ(record->at(kT1Offered), c.t1);
@@ -194,8 +202,7 @@ TEST_F(ContactInterface, TheReaderDecodesEachCardsAtr)
         const auto clocks = reader.Property(58, kInt32);
         ASSERT_TRUE(clocks.has_value());
         ASSERT_EQ(clocks->size(), 4u);
-        EXPECT_EQ((*clocks)[0] | (*clocks)[1] << 8 | (*clocks)[2] << 16 | (*clocks)[3] << 24,
-                  c.clocksPerBit);
+        EXPECT_EQ((*clocks)[0] | (*clocks)[1] << 8 | (*clocks)[2] << 16 | (*clocks)[3] << 24, c.clocksPerBit);
     }
 }
 
@@ -335,7 +342,7 @@ TEST_F(ContactInterface, SlowCommandsAnswerPendingAndCompleteThroughWait)
     ASSERT_EQ(reader.Call(2, 133, Hex("00 A4 02 0C 02 00 01")), KVO_OK);
     EXPECT_EQ(reader.record.Status, 1);
     ASSERT_TRUE(reader.Property(0, kOnce).has_value());
-    EXPECT_EQ(reader.Reply(), (ByteString{5, 0, 0, 0}));  // busy
+    EXPECT_EQ(reader.Reply(), (ByteString{5, 0, 0, 0})); // busy
 
     const int64_t started = clock_.NowMs();
     const Completion activated = WaitFor(reader, 0, 5000);
@@ -344,7 +351,7 @@ TEST_F(ContactInterface, SlowCommandsAnswerPendingAndCompleteThroughWait)
     EXPECT_EQ(activated.function, 128);
     EXPECT_EQ(activated.status, 2);
     EXPECT_EQ(HexText(activated.data), kAtrT0);
-    EXPECT_GE(clock_.NowMs() - started, 49);  // the wait slept through the reader's clock
+    EXPECT_GE(clock_.NowMs() - started, 49); // the wait slept through the reader's clock
 
     // SELECT is quick on this card; READ BINARY is not.
     const ScReply select = reader.Apdu("00 A4 02 0C 02 00 01");
@@ -368,7 +375,7 @@ TEST_F(ContactInterface, ASlowLineTakesTimeInProportionToTheBytes)
 {
     ContactClient reader(clock_);
     ASSERT_TRUE(reader.OpenWithCard("Line"));
-    const auto atr = reader.PowerUp(0);  // 13 bytes at 1000 bytes/s
+    const auto atr = reader.PowerUp(0); // 13 bytes at 1000 bytes/s
     ASSERT_TRUE(atr.has_value());
     EXPECT_EQ(HexText(*atr), kAtrBoth);
     ASSERT_TRUE(reader.Apdu("00 A4 02 0C 02 00 09").Completed());
@@ -395,7 +402,7 @@ TEST_F(ContactInterface, TheCardLeavingTheReaderEndsItsSession)
         ASSERT_TRUE(reader.Apdu("00 A4 02 0C 02 00 09").Completed());
         ASSERT_EQ(reader.Call(2, 133, Hex("00 B0 00 02 70")), KVO_OK);
         ASSERT_EQ(reader.record.Status, 128);
-        ASSERT_EQ(reader.Call(130, 129), KVO_OK);  // eject
+        ASSERT_EQ(reader.Call(130, 129), KVO_OK); // eject
         const Completion lost = WaitFor(reader, 0, 5000);
         ASSERT_EQ(lost.code, KVO_OK);
         EXPECT_EQ(lost.function, 133);
@@ -403,7 +410,7 @@ TEST_F(ContactInterface, TheCardLeavingTheReaderEndsItsSession)
         EXPECT_TRUE(lost.data.empty());
         EXPECT_EQ(reader.Apdu("00 B0 00 02 70").status, 1);
         ASSERT_TRUE(reader.Property(0, kOnce).has_value());
-        EXPECT_EQ(reader.Reply(), (ByteString{4, 0, 0, 0}));  // the card is gone
+        EXPECT_EQ(reader.Reply(), (ByteString{4, 0, 0, 0})); // the card is gone
         EXPECT_FALSE(reader.Property(64, kBytes).has_value());
         EXPECT_EQ(reader.Activate().status, 1);
     }
@@ -412,7 +419,7 @@ TEST_F(ContactInterface, TheCardLeavingTheReaderEndsItsSession)
     ContactClient reader(clock_);
     ASSERT_TRUE(reader.OpenWithCard("Manual"));
     ASSERT_TRUE(reader.PowerUp(0).has_value());
-    ASSERT_EQ(reader.Set(130, 3, kInt32, {1, 0, 0, 0}), KVO_OK);  // release
+    ASSERT_EQ(reader.Set(130, 3, kInt32, {1, 0, 0, 0}), KVO_OK); // release
     ASSERT_TRUE(reader.AwaitStatus(1));                          // unseated by the hand
     EXPECT_EQ(reader.Apdu("00 A4 02 0C 02 00 01").status, 1);
     // Pushed back in, it must be activated again.
@@ -490,7 +497,8 @@ std::string ChipConfig(const std::string &chip, const std::string &instanceField
 {
     return R"({ "models": [ { "name": "Tolvane M4", "transport": "motorised", "intakeMs": 400 } ],
                 "hand": { "insertDelayMs": 1000 },
-                "cards": [ { "id": "c", "chip": )" + chip + "}" + moreCards + R"( ],
+                "cards": [ { "id": "c", "chip": )" +
+           chip + "}" + moreCards + R"( ],
                 "instances": [ { "name": "R", "model": "Tolvane M4", "deck": ["c"])" +
            instanceFields + "} ] }";
 }
@@ -502,9 +510,9 @@ TEST(ChipConfiguration, UnusableChipFieldsFallBackToTheBuiltInConfiguration)
              ChipConfig("true"),
              ChipConfig(R"({ "atr": "3B 0" })"),
              ChipConfig(R"({ "atr": "" })"),
-             ChipConfig(R"({ "atr": "3B)" + std::string(66, '0') + R"(" })"),  // 34 bytes
-             ChipConfig(R"({ "personal": "A^B^C^D^" })"),  // no ATR
-             ChipConfig("{" + atr + R"(, "protocol": 1 })"),  // T=0 only
+             ChipConfig(R"({ "atr": "3B)" + std::string(66, '0') + R"(" })"), // 34 bytes
+             ChipConfig(R"({ "personal": "A^B^C^D^" })"),                     // no ATR
+             ChipConfig("{" + atr + R"(, "protocol": 1 })"),                  // T=0 only
              ChipConfig("{" + atr + R"(, "personal": "ABCDEFGHIJ", "personalBytes": 5 })"),
              ChipConfig("{" + atr + R"(, "slow": ["sometimes"] })"),
              ChipConfig("{" + atr + R"(, "photo": { "lengthField": 70000 } })"),
@@ -529,8 +537,8 @@ TEST(ChipConfiguration, FurtherFilesAreReadLikeTheOthers)
     ASSERT_EQ(KvoLoadConfigText(ChipConfig(R"({ "atr": "3B 02 14 50", "files": [
                  { "fid": "2F01", "sfi": 2, "text": "HELLO" },
                  { "fid": "0105", "hex": "01 02 03" } ] })",
-                                            R"(, "sams": { "7": "c" })")
-                                     .c_str()),
+                                           R"(, "sams": { "7": "c" })")
+                                    .c_str()),
               KVO_OK);
     TestClock clock;
     ContactClient reader(clock);
@@ -539,7 +547,7 @@ TEST(ChipConfiguration, FurtherFilesAreReadLikeTheOthers)
     EXPECT_EQ(HexText(reader.Apdu("00 B0 82 00 05").data), HexOfText("HELLO") + " 90 00");
     EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 01 05").data), "90 00");
     EXPECT_EQ(HexText(reader.Apdu("00 B0 00 01 02").data), "02 03 90 00");
-    EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 01").data), "6A 82");  // no personal file
+    EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 01").data), "6A 82"); // no personal file
 }
 
 } // namespace

@@ -14,9 +14,9 @@ namespace {
 using namespace magstripe_test;
 
 struct Seen {
-    std::set<int> formats;         // as finally shown
-    std::set<int> notifications;   // components
-    bool reReadFixed = false;      // a failed pass, then a clean one
+    std::set<int> formats;       // as finally shown
+    std::set<int> notifications; // components
+    bool reReadFixed = false;    // a failed pass, then a clean one
     bool writeDone = false, writeFailed = false;
 };
 

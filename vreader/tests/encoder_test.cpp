@@ -56,14 +56,13 @@ TEST_F(Encoder, AWrittenCardReadsBackTheWrittenTracks)
     DeviceClient d;
     TakeIn(d, "M4");
     StartWrite(d);
-    EXPECT_EQ(Wait(d, 1, 0), KVO_ERR_NO_EVENT);  // writing takes a while
+    EXPECT_EQ(Wait(d, 1, 0), KVO_ERR_NO_EVENT); // writing takes a while
     const int outcome = AwaitCompletion(d);
     ASSERT_GE(outcome, 0);
     EXPECT_EQ(outcome & kWriteFailed, 0);
 
     // The encoder frames each text with its track's sentinels.
-    const Bytes written =
-        ReadResult(0, 0, {"%" + kTrack1 + "?", ";" + kTrack2 + "?", "+" + kTrack3 + "?"});
+    const Bytes written = ReadResult(0, 0, {"%" + kTrack1 + "?", ";" + kTrack2 + "?", "+" + kTrack3 + "?"});
     EXPECT_EQ(ReRead(d), written);
 
     // The card keeps its tracks when it comes round again.
@@ -82,7 +81,7 @@ TEST_F(Encoder, AFailedWriteSetsBit6AndLeavesTheCardAsItWas)
     struct Case {
         const char *instance;
         bool card;
-        Bytes readBack;  // the card's read after the write
+        Bytes readBack; // the card's read after the write
     };
     const std::vector<Case> cases = {
         {"Empty", false, {}},
@@ -117,10 +116,10 @@ TEST_F(Encoder, TheCardStaysUntilItsWriteHasEnded)
     TakeIn(d, "Quick");
     ASSERT_EQ(d.Call(kTransport, 129), KVO_OK);
     clock_.Advance(1);
-    ASSERT_EQ(d.TransportStatus(), 1);  // back at the slot, given back
+    ASSERT_EQ(d.TransportStatus(), 1); // back at the slot, given back
     StartWrite(d);
     clock_.Advance(100);
-    EXPECT_EQ(d.TransportStatus(), 1);  // held for the write
+    EXPECT_EQ(d.TransportStatus(), 1); // held for the write
     const int outcome = AwaitCompletion(d);
     ASSERT_GE(outcome, 0);
     EXPECT_EQ(outcome & kWriteFailed, 0);
@@ -136,7 +135,7 @@ TEST_F(Encoder, TheCompletionWaitLeavesNotificationsQueued)
 {
     Load(R"({"name": "M4", "model": "Tolvane M4", "deck": [{"swipe": "blank"}, "blank"]})");
     DeviceClient d;
-    TakeIn(d, "M4");  // after the swipe
+    TakeIn(d, "M4"); // after the swipe
     StartWrite(d);
     ASSERT_GE(AwaitCompletion(d), 0);
     EXPECT_EQ(Wait(d, 1, 0), KVO_ERR_NO_EVENT);

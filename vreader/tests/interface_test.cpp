@@ -67,9 +67,9 @@ const char kSmallConfig[] = R"({
 TEST_F(BuiltinConfig, EnumerationListsTheInstancesEndsWith62AndRestartsAtZero)
 {
     const std::vector<std::string> names = Enumerate();
-    for (const char *expected : {"Vantrel_COM1", "Vantrel_COM2", "Vantrel_COM3", "Vantrel_COM4",
-                                 "Ostrel_COM5", "Generic_COM6", "Faulty_NoOpen", "Faulty_Hangs",
-                                 "Faulty_NoTakeIn", "Faulty_PulledEarly"})
+    for (const char *expected :
+         {"Vantrel_COM1", "Vantrel_COM2", "Vantrel_COM3", "Vantrel_COM4", "Ostrel_COM5", "Generic_COM6",
+          "Faulty_NoOpen", "Faulty_Hangs", "Faulty_NoTakeIn", "Faulty_PulledEarly"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     EXPECT_EQ(names.front(), "Vantrel_COM1");
 
@@ -140,7 +140,7 @@ TEST_F(BuiltinConfig, OpenRefusesUnknownNamesAndMissingArguments)
     int32_t handle = 77;
     EXPECT_EQ(KvoOpen("No_Such_Reader", &handle), KVO_ERR_NO_DEVICE);
     EXPECT_EQ(handle, 0);
-    EXPECT_EQ(KvoOpen("vantrel_com1", &handle), KVO_ERR_NO_DEVICE);  // names are case-sensitive
+    EXPECT_EQ(KvoOpen("vantrel_com1", &handle), KVO_ERR_NO_DEVICE); // names are case-sensitive
     EXPECT_EQ(KvoOpen("Faulty_NoOpen", &handle), KVO_ERR_NO_DEVICE);
     EXPECT_EQ(KvoOpen(nullptr, &handle), KVO_ERR_BAD_ARGUMENT);
     EXPECT_EQ(KvoOpen("Vantrel_COM1", nullptr), KVO_ERR_BAD_ARGUMENT);
@@ -196,8 +196,7 @@ TEST_F(BuiltinConfig, MalformedRequestRecordsAreRefused)
         {"negative InLength", [](KvoRequest &r) { r.InLength = -1; }, {set, call}},
         {"oversized InLength", [](KvoRequest &r) { r.InLength = 1 << 30; }, {set, call}},
         {"InData missing", [](KvoRequest &r) { r.InData = nullptr; }, {set, call}},
-        {"negative OutCapacity", [](KvoRequest &r) { r.OutCapacity = -1; },
-         {enumerate, get, call, wait}},
+        {"negative OutCapacity", [](KvoRequest &r) { r.OutCapacity = -1; }, {enumerate, get, call, wait}},
         {"negative AuxValue", [](KvoRequest &r) { r.AuxValue = -1; }, {enumerate}},
     };
     for (const Case &c : cases) {
@@ -233,7 +232,11 @@ TEST_F(BuiltinConfig, AReplyThatDoesNotFitIsNotWrittenAtAll)
         std::function<int32_t(KvoRequest &)> op;
     };
     const std::vector<Case> cases = {
-        {"instance name", 12, 13, [](KvoRequest &r) { r.AuxValue = 0; return KvoEnum(&r); }},
+        {"instance name", 12, 13,
+         [](KvoRequest &r) {
+             r.AuxValue = 0;
+             return KvoEnum(&r);
+         }},
         {"model text", 10, 11,
          [h](KvoRequest &r) {
              r.Component = 0, r.PropertyId = 0, r.PropertyType = 2;
@@ -253,8 +256,7 @@ TEST_F(BuiltinConfig, AReplyThatDoesNotFitIsNotWrittenAtAll)
         r.OutCapacity = c.capacity;
         EXPECT_EQ(c.op(r), KVO_ERR_BUFFER_TOO_SMALL);
         EXPECT_EQ(r.OutLength, c.needed);
-        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5),
-                  static_cast<long>(buffer.size()));
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5), static_cast<long>(buffer.size()));
 
         r.OutData = nullptr;
         r.OutCapacity = 4096;
@@ -277,18 +279,36 @@ TEST_F(BuiltinConfig, RequestsOutsideTheReaderAreRefused)
         {"unknown property", KVO_ERR_NOT_SUPPORTED, [&] { return m4.Get(130, 99, 1); }},
         {"unknown function", KVO_ERR_NOT_SUPPORTED, [&] { return m4.Call(130, 200); }},
         {"no contactless unit", KVO_ERR_NOT_SUPPORTED,
-         [&] { return m2.Call(14, 129, {0x3E, 0xDF, 0x7E, 1, 1}); }},
-        {"read-only model", KVO_ERR_NOT_SUPPORTED, [&] { return m4.Set(0, 0, 2, {'X', 0}); }},
-        {"read-only status", KVO_ERR_NOT_SUPPORTED, [&] { return m4.Set(130, 0, 1, {0, 0, 0, 0}); }},
+         [&] {
+             return m2.Call(14, 129, {0x3E, 0xDF, 0x7E, 1, 1});
+         }},
+        {"read-only model", KVO_ERR_NOT_SUPPORTED,
+         [&] {
+             return m4.Set(0, 0, 2, {'X', 0});
+         }},
+        {"read-only status", KVO_ERR_NOT_SUPPORTED,
+         [&] {
+             return m4.Set(130, 0, 1, {0, 0, 0, 0});
+         }},
         {"text read as int32", KVO_ERR_BAD_ARGUMENT, [&] { return m4.Get(0, 0, 1); }},
         {"unknown form", KVO_ERR_BAD_ARGUMENT, [&] { return m4.Get(130, 0, 9); }},
-        {"colour out of range", KVO_ERR_BAD_ARGUMENT, [&] { return m4.Set(129, 0, 1, {7, 0, 0, 0}); }},
-        {"int32 of three bytes", KVO_ERR_BAD_ARGUMENT, [&] { return m4.Set(129, 0, 1, {2, 0, 0}); }},
+        {"colour out of range", KVO_ERR_BAD_ARGUMENT,
+         [&] {
+             return m4.Set(129, 0, 1, {7, 0, 0, 0});
+         }},
+        {"int32 of three bytes", KVO_ERR_BAD_ARGUMENT,
+         [&] {
+             return m4.Set(129, 0, 1, {2, 0, 0});
+         }},
         {"motorised intake as int32", KVO_ERR_BAD_ARGUMENT,
-         [&] { return m4.Set(130, 3, 1, {1, 0, 0, 0}); }},
+         [&] {
+             return m4.Set(130, 3, 1, {1, 0, 0, 0});
+         }},
         {"intake byte not 00/01", KVO_ERR_BAD_ARGUMENT, [&] { return m4.Set(130, 3, 3, {2}); }},
         {"short contactless command", KVO_ERR_BAD_ARGUMENT,
-         [&] { return m4.Call(14, 129, {0x3E, 0xDF, 0x7E, 1}); }},
+         [&] {
+             return m4.Call(14, 129, {0x3E, 0xDF, 0x7E, 1});
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,15 +324,15 @@ TEST_F(BuiltinConfig, SettingsReadBackInTheirForm)
         int32_t component, property, form;
         std::vector<uint8_t> value;
     };
-    for (const Case &c : {Case{129, 0, 1, {2, 0, 0, 0}}, Case{130, 4, 1, {0x10, 0x20, 0, 0}},
-                          Case{130, 255, 3, {1}}, Case{2, 46, 4, {0}}, Case{2, 46, 3, {0}},
-                          Case{130, 3, 3, {1}}}) {
+    for (const Case &c :
+         {Case{129, 0, 1, {2, 0, 0, 0}}, Case{130, 4, 1, {0x10, 0x20, 0, 0}}, Case{130, 255, 3, {1}},
+          Case{2, 46, 4, {0}}, Case{2, 46, 3, {0}}, Case{130, 3, 3, {1}}}) {
         SCOPED_TRACE(std::to_string(c.component) + "/" + std::to_string(c.property));
         ASSERT_EQ(device.Set(c.component, c.property, c.form, c.value), KVO_OK);
         ASSERT_EQ(device.Get(c.component, c.property, c.form), KVO_OK);
-        EXPECT_EQ(std::vector<uint8_t>(device.record.OutData,
-                                       device.record.OutData + device.record.OutLength),
-                  c.value);
+        EXPECT_EQ(
+            std::vector<uint8_t>(device.record.OutData, device.record.OutData + device.record.OutLength),
+            c.value);
     }
 }
 
@@ -355,24 +375,25 @@ TEST_F(BuiltinConfig, InstanceFieldsOverrideTheirModel)
     ASSERT_EQ(device.Open("Only_One"), KVO_OK);
     ASSERT_EQ(device.Get(0, 1, 2), KVO_OK);
     EXPECT_EQ(device.Text(), "OVERRIDDEN");
-    EXPECT_EQ(device.Set(130, 3, 3, {1}), KVO_OK);  // motorised, as the model says
+    EXPECT_EQ(device.Set(130, 3, 3, {1}), KVO_OK); // motorised, as the model says
 }
 
 TEST_F(BuiltinConfig, UnusableConfigurationFallsBackToTheBuiltInOne)
 {
     const std::vector<std::string> builtin = Enumerate();
-    for (const char *text : {
-             "",
-             "{ not json",
-             "[1, 2]",
-             R"({"instances": []})",
-             R"({"instances": [{"name": "A", "model": "Nowhere"}]})",
-             R"({"models": [{"name": "M", "latch": "yes"}], "instances": [{"name": "A", "model": "M"}]})",
-             R"({"models": [{"name": "M"}], "instances": [{"name": "A", "model": "M", "deck": ["x"]}]})",
-             R"({"models": [{"name": "M"}], "hand": {"seatMs": 0}, "instances": [{"name": "A", "model": "M"}]})",
-             R"({"models": [{"name": "M", "transport": "hover"}], "instances": [{"name": "A", "model": "M"}]})",
-             R"({"models": [{"name": "M"}], "instances": [{"name": "A", "model": "M"}, {"name": "A", "model": "M"}]})",
-         }) {
+    for (
+        const char *text : {
+            "",
+            "{ not json",
+            "[1, 2]",
+            R"({"instances": []})",
+            R"({"instances": [{"name": "A", "model": "Nowhere"}]})",
+            R"({"models": [{"name": "M", "latch": "yes"}], "instances": [{"name": "A", "model": "M"}]})",
+            R"({"models": [{"name": "M"}], "instances": [{"name": "A", "model": "M", "deck": ["x"]}]})",
+            R"({"models": [{"name": "M"}], "hand": {"seatMs": 0}, "instances": [{"name": "A", "model": "M"}]})",
+            R"({"models": [{"name": "M", "transport": "hover"}], "instances": [{"name": "A", "model": "M"}]})",
+            R"({"models": [{"name": "M"}], "instances": [{"name": "A", "model": "M"}, {"name": "A", "model": "M"}]})",
+        }) {
         SCOPED_TRACE(text);
         ASSERT_EQ(KvoLoadConfigText(kSmallConfig), KVO_OK);
         EXPECT_NE(KvoLoadConfigText(text), KVO_OK);
@@ -395,7 +416,8 @@ TEST_F(BuiltinConfig, TraceHasALinePerOperationWithItsReply)
 {
     const fs::path trace = dir_ / "trace.txt";
     const std::string config = R"({
-      "trace": ")" + trace.string() + R"(",
+      "trace": ")" + trace.string() +
+                               R"(",
       "models": [ { "name": "Tolvane M2", "transport": "motorised" } ],
       "instances": [ { "name": "R", "model": "Tolvane M2" } ] })";
     ASSERT_EQ(KvoLoadConfigText(config.c_str()), KVO_OK);
@@ -412,7 +434,7 @@ TEST_F(BuiltinConfig, TraceHasALinePerOperationWithItsReply)
     std::vector<std::string> lines;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);)
-        lines.push_back(line.substr(line.find(' ')));  // without the time
+        lines.push_back(line.substr(line.find(' '))); // without the time
     EXPECT_EQ(lines, (std::vector<std::string>{
                          h + "Open -> 0",
                          h + "Set c=129 p=0 t=1 in=02000000 -> 0",

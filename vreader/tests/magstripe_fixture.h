@@ -61,7 +61,10 @@ inline const char kCommon[] = R"(
   ],
 )";
 
-inline Bytes Text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Text(const std::string &s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 inline Bytes operator+(Bytes a, const Bytes &b)
 {
@@ -87,8 +90,7 @@ protected:
     // Loads the shared models and cards with the given instances.
     void Load(const std::string &instances)
     {
-        const std::string config =
-            std::string("{") + kCommon + R"("instances": [)" + instances + "]}";
+        const std::string config = std::string("{") + kCommon + R"("instances": [)" + instances + "]}";
         ASSERT_EQ(KvoLoadConfigText(config.c_str()), KVO_OK);
     }
 

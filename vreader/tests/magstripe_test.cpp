@@ -21,8 +21,8 @@ TEST_F(MagStripe, ReadResultGivesTheTracksAndTheFormatTheyShow)
     const std::vector<Case> cases = {
         {"iso", ReadResult(0, 0, {iso1, iso2, ""})},
         {"iso_track2", ReadResult(0, 0, {"", iso2, ""})},
-        {"aamva", ReadResult(0, 1, {aamva1, ";636001123456789=2712199001010?",
-                                    "+0112207  C M600175BRNBLU?"})},
+        {"aamva",
+         ReadResult(0, 1, {aamva1, ";636001123456789=2712199001010?", "+0112207  C M600175BRNBLU?"})},
         {"aamva_track1", ReadResult(0, 1, {aamva1, "", ""})},
         {"california", ReadResult(0, 2, {"", ";6360141234567=271219900101?", ""})},
         {"blank", {0, 3, 0, 0, 0}},
@@ -55,12 +55,12 @@ TEST_F(MagStripe, NothingIsReadWithoutAPassSinceThePreparation)
 
     DeviceClient motor;
     ASSERT_EQ(motor.Open("Motor"), KVO_OK);
-    EXPECT_EQ(Fetch(motor), kNoneRead);  // nothing has passed yet
+    EXPECT_EQ(Fetch(motor), kNoneRead); // nothing has passed yet
     TakeIn(motor, "Motor");
     EXPECT_EQ(Fetch(motor)[1], 0);
-    EXPECT_EQ(Fetch(motor)[1], 0);  // fetching again gives the same read
+    EXPECT_EQ(Fetch(motor)[1], 0); // fetching again gives the same read
     ASSERT_EQ(motor.Call(kMagnetic, 128), KVO_OK);
-    EXPECT_EQ(Fetch(motor), kNoneRead);  // a new preparation forgets it
+    EXPECT_EQ(Fetch(motor), kNoneRead); // a new preparation forgets it
 
     // A card the transport cannot grip never reaches the head.
     DeviceClient bent;
@@ -126,7 +126,7 @@ TEST_F(MagStripe, ASwipedCardIsReportedAsTrackText)
     DeviceClient d;
     ASSERT_EQ(d.Open("Swipes"), KVO_OK);
     EXPECT_EQ(Wait(d, 0, 0), KVO_ERR_NO_EVENT);
-    clock_.Advance(1500);  // three swipes, 500 ms apart
+    clock_.Advance(1500); // three swipes, 500 ms apart
 
     // Decode errors and the card format, then the decoded tracks with their
     // sentinels, one after the other.
@@ -142,7 +142,7 @@ TEST_F(MagStripe, ASwipedCardIsReportedAsTrackText)
         EXPECT_EQ(Reply(d), notification);
     }
     EXPECT_EQ(Wait(d, 0, 0), KVO_ERR_NO_EVENT);
-    EXPECT_EQ(d.TransportStatus(), 0);  // a swiped card never enters the reader
+    EXPECT_EQ(d.TransportStatus(), 0); // a swiped card never enters the reader
 }
 
 TEST_F(MagStripe, AContactlessCardIsReportedAsItsItems)
@@ -153,7 +153,7 @@ TEST_F(MagStripe, AContactlessCardIsReportedAsItsItems)
             {"name": "NotContactless", "model": "Tolvane M4", "deck": [{"tap": "iso"}]})");
     struct Case {
         const char *instance;
-        Bytes expected;  // empty: nothing reported
+        Bytes expected; // empty: nothing reported
     };
     const std::vector<Case> cases = {
         // DF 23 track 1 text; DF 22 track 2 packed, D for "=", padded with F;
@@ -195,8 +195,7 @@ TEST_F(MagStripe, TheContactlessCommandTurnsCardWatchingOnAndOff)
     ASSERT_EQ(Wait(d, 0, 0), KVO_OK);
     EXPECT_EQ(d.record.Component, kContactless);
 
-    for (const Bytes &bad : {Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x02},
-                             Bytes{0x3F, 0xDF, 0x7E, 0x01, 0x01},
+    for (const Bytes &bad : {Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x02}, Bytes{0x3F, 0xDF, 0x7E, 0x01, 0x01},
                              Bytes{0x3E, 0xDF, 0x7E, 0x01, 0x01, 0x00}})
         EXPECT_EQ(d.Call(kContactless, 129, bad), KVO_ERR_BAD_ARGUMENT);
 }
@@ -206,7 +205,7 @@ TEST_F(MagStripe, UncollectedNotificationsDoNotPileUpForEver)
     Load(R"({"name": "Swipes", "model": "Tolvane M2", "deck": [{"swipe": "blank"}]})");
     DeviceClient d;
     ASSERT_EQ(d.Open("Swipes"), KVO_OK);
-    clock_.Advance(500 * 1000);  // a thousand swipes nobody collects
+    clock_.Advance(500 * 1000); // a thousand swipes nobody collects
     int delivered = 0;
     while (Wait(d, 0, 0) == KVO_OK)
         ++delivered;
@@ -226,14 +225,12 @@ TEST_F(MagStripe, UnusableCardDataAreRefused)
     const std::vector<Case> cases = {
         {"stripe not an object", R"({"id": "c", "stripe": "%B1?"})", R"(["c"])"},
         {"track not text", R"({"id": "c", "stripe": {"track1": 5}})", R"(["c"])"},
-        {"track over 255",
-         R"({"id": "c", "stripe": {"track3": ")" + std::string(256, '1') + R"("}})",
+        {"track over 255", R"({"id": "c", "stripe": {"track3": ")" + std::string(256, '1') + R"("}})",
          R"(["c"])"},
         {"track 4 failing", R"({"id": "c", "stripe": {"decodeFailFirst": [4]}})", R"(["c"])"},
         {"failures not a list", R"({"id": "c", "stripe": {"decodeFailReread": 2}})", R"(["c"])"},
         {"writable not a flag", R"({"id": "c", "stripe": {"writable": "yes"}})", R"(["c"])"},
-        {"contactless track 2 letters", R"({"id": "c", "contactless": {"track2": "12A4"}})",
-         R"(["c"])"},
+        {"contactless track 2 letters", R"({"id": "c", "contactless": {"track2": "12A4"}})", R"(["c"])"},
         {"identifier odd digits", R"({"id": "c", "contactless": {"id": "04A"}})", R"(["c"])"},
         {"identifier not hex", R"({"id": "c", "contactless": {"id": "0G"}})", R"(["c"])"},
         {"swipe of a number", R"({"id": "c"})", R"([{"swipe": 3}])"},
@@ -242,14 +239,14 @@ TEST_F(MagStripe, UnusableCardDataAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string config =
-            std::string(R"({"cards": [)") + c.card + "], " + models + c.deck + "}]}";
+        const std::string config = std::string(R"({"cards": [)") + c.card + "], " + models + c.deck + "}]}";
         EXPECT_EQ(KvoLoadConfigText(config.c_str()), KVO_ERR_BAD_ARGUMENT);
     }
     // The same shapes, well formed, are taken.
     const std::string good = std::string(R"({"cards": [{"id": "c", "stripe": {"track1": "%A?",
         "decodeFailFirst": [1, 3], "writable": false}, "contactless": {"track2": "1=2",
-        "id": "0a0B"}}], )") + models + R"(["c", {"swipe": "c"}, {"tap": "c"}]}]})";
+        "id": "0a0B"}}], )") +
+                             models + R"(["c", {"swipe": "c"}, {"tap": "c"}]}]})";
     EXPECT_EQ(KvoLoadConfigText(good.c_str()), KVO_OK);
 }
 

@@ -39,8 +39,7 @@ const Bytes kSamAtr = {0x3B, 0x02, 0x14, 0x50};
 const Bytes kSelectMf = {0x00, 0xA4, 0x00, 0x0C};
 
 // What a worker thread does by itself comes true within a few seconds.
-template <typename Condition>
-bool Eventually(Condition done)
+template <typename Condition> bool Eventually(Condition done)
 {
     for (int i = 0; i < 500; ++i) {
         if (done())
@@ -61,8 +60,7 @@ protected:
     void Open(int32_t giveUpMs = Device::kGiveUpMs)
     {
         int32_t code = -1;
-        device = Device::Open(pcsc_fake::ConnectorTo(world), kReader, {"", kSamReader}, code,
-                              giveUpMs);
+        device = Device::Open(pcsc_fake::ConnectorTo(world), kReader, {"", kSamReader}, code, giveUpMs);
         ASSERT_EQ(code, KVO_OK);
         ASSERT_TRUE(device);
     }
@@ -149,8 +147,7 @@ TEST_F(PcscDevice, IsAManualReaderOfAModelOfItsOwnThatTakesTheProgramsSettings)
         {"magnetic read preparation", Call(1, 128), KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED},
         {"magnetic read result", Call(1, 129), KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED},
         {"magnetic read mode", Set(1, 4, kInt32, vreader::Int32Bytes(2)), KVO_ERR_NOT_SUPPORTED, 1},
-        {"contactless unit", Call(14, 129, {0x3E, 0xDF, 0x7E, 0x01, 0x01}), KVO_ERR_NOT_SUPPORTED,
-         1},
+        {"contactless unit", Call(14, 129, {0x3E, 0xDF, 0x7E, 0x01, 0x01}), KVO_ERR_NOT_SUPPORTED, 1},
     };
     for (const Request &r : requests) {
         EXPECT_EQ(r.reply.code, r.code) << r.what;
@@ -167,7 +164,7 @@ TEST_F(PcscDevice, TheTransportStatusIsTheReadersCardPresence)
     Open();
     EXPECT_EQ(TransportStatus(), 0x00);
     world->Insert(kReader, Card{kAtr});
-    EXPECT_EQ(TransportStatus(), 0x03);  // present and seated
+    EXPECT_EQ(TransportStatus(), 0x03); // present and seated
     world->Remove(kReader);
     EXPECT_EQ(TransportStatus(), 0x00);
     // A reader unplugged, pcscd stopped: the status read fails, and the
@@ -189,9 +186,8 @@ TEST_F(PcscDevice, ActivationConnectsAndAnswersTheCardsAtrDecodedByTheReader)
     const DeviceEvent activated = Completed(kActivate);
     EXPECT_EQ(activated.status, KVO_STATUS_DONE_ALT);
     EXPECT_EQ(HexOf(activated.data), HexOf(kAtr));
-    EXPECT_EQ(Get(2, 56, kBytes).data, Bytes{1});  // the protocol pcscd negotiated
-    EXPECT_EQ(Get(2, 58, kInt32).data,
-              vreader::Int32Bytes(kvo::atr::ClockCyclesPerBit(kAtr)));
+    EXPECT_EQ(Get(2, 56, kBytes).data, Bytes{1}); // the protocol pcscd negotiated
+    EXPECT_EQ(Get(2, 58, kInt32).data, vreader::Int32Bytes(kvo::atr::ClockCyclesPerBit(kAtr)));
     EXPECT_EQ(Get(2, 64, kBytes).data, kvo::atr::ParameterRecordForAtr(kAtr));
 
     // A second activation resets the card it is connected to.
@@ -280,7 +276,8 @@ TEST_F(PcscDevice, AnExchangeGivesTheCardsWholeResponse)
     ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
     const DeviceEvent read = Completed(kExchange, {0x00, 0xB0, 0x00, 0x00, 0x03});
     EXPECT_EQ(read.status, KVO_STATUS_DONE_ALT);
-    EXPECT_EQ(HexOf(read.data), "41424390" "00");
+    EXPECT_EQ(HexOf(read.data), "41424390"
+                                "00");
     // Fewer than four bytes is no command.
     EXPECT_EQ(Call(2, kExchange, {0x00, 0xB0, 0x00}).code, KVO_ERR_BAD_ARGUMENT);
     EXPECT_EQ(LastError(), vreader::SmartCardInterface::kBadCommand);
@@ -330,7 +327,7 @@ TEST_F(PcscDevice, AReaderOrPcscdGoneMidCommandFailsItAndTheStatusReadFails)
     struct Case {
         const char *what;
         std::function<void(World &)> leave;
-        int32_t status;  // then read from the transport, negated when it fails
+        int32_t status; // then read from the transport, negated when it fails
     };
     const Case cases[] = {
         {"reader unplugged", [](World &w) { w.Unplug(kReader); }, -KVO_ERR_NO_DEVICE},
@@ -448,7 +445,7 @@ TEST_F(PcscDevice, ClosingWhileACommandHangsLeavesItToEndAlone)
     world->Hold();
     ASSERT_EQ(Call(2, kExchange, kSelectMf).status, KVO_STATUS_PENDING);
     ASSERT_TRUE(world->HeldTransmissions(1));
-    device.reset();  // does not wait for the card
+    device.reset(); // does not wait for the card
     world->Release();
     // The worker finishes, finds nobody to report to, and closes its
     // connection.

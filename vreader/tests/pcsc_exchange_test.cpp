@@ -28,50 +28,95 @@ Bytes B(std::initializer_list<int> bytes)
 struct Case {
     const char *name;
     Bytes command;
-    std::vector<Bytes> replies;  // the card's replies in turn; {} with `fail` is a failed transmission
+    std::vector<Bytes> replies; // the card's replies in turn; {} with `fail` is a failed transmission
     Result expected;
-    Bytes response;              // with Result::Ok
-    std::vector<Bytes> sent;     // every command transmitted
+    Bytes response;          // with Result::Ok
+    std::vector<Bytes> sent; // every command transmitted
 };
 
 const Bytes kRead = B({0x00, 0xB0, 0x00, 0x00, 0x04});
-const Bytes kUpdate = B({0x00, 0xD6, 0x00, 0x00, 0x02, 0xAA, 0xBB});             // case 3, no Le
-const Bytes kCase4 = B({0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00, 0x10});        // case 4, Le 10
+const Bytes kUpdate = B({0x00, 0xD6, 0x00, 0x00, 0x02, 0xAA, 0xBB});      // case 3, no Le
+const Bytes kCase4 = B({0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00, 0x10}); // case 4, Le 10
 Bytes GetResponse(int le)
 {
     return B({0x00, 0xC0, 0x00, 0x00, le});
 }
 
 const Case kCases[] = {
-    {"answered at once", kRead, {B({1, 2, 3, 4, 0x90, 0x00})}, Result::Ok,
-     B({1, 2, 3, 4, 0x90, 0x00}), {kRead}},
-    {"61xx is fetched with GET RESPONSE", kRead, {B({0x61, 0x04}), B({1, 2, 3, 4, 0x90, 0x00})},
-     Result::Ok, B({1, 2, 3, 4, 0x90, 0x00}), {kRead, GetResponse(4)}},
-    {"data before 61xx and each part fetched are joined", kCase4,
-     {B({1, 0x61, 0x02}), B({2, 3, 0x61, 0x01}), B({4, 0x62, 0x82})}, Result::Ok,
-     B({1, 2, 3, 4, 0x62, 0x82}), {kCase4, GetResponse(2), GetResponse(1)}},
-    {"6Cxx repeats the command with Le xx", kRead, {B({0x6C, 0x02}), B({1, 2, 0x90, 0x00})},
-     Result::Ok, B({1, 2, 0x90, 0x00}), {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
-    {"6Cxx on a case 4 command replaces its Le", kCase4, {B({0x6C, 0x05}), B({9, 0x90, 0x00})},
-     Result::Ok, B({9, 0x90, 0x00}), {kCase4, B({0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00, 0x05})}},
-    {"6Cxx then 61xx", kRead, {B({0x6C, 0x02}), B({0x61, 0x02}), B({7, 8, 0x90, 0x00})},
-     Result::Ok, B({7, 8, 0x90, 0x00}),
+    {"answered at once",
+     kRead,
+     {B({1, 2, 3, 4, 0x90, 0x00})},
+     Result::Ok,
+     B({1, 2, 3, 4, 0x90, 0x00}),
+     {kRead}},
+    {"61xx is fetched with GET RESPONSE",
+     kRead,
+     {B({0x61, 0x04}), B({1, 2, 3, 4, 0x90, 0x00})},
+     Result::Ok,
+     B({1, 2, 3, 4, 0x90, 0x00}),
+     {kRead, GetResponse(4)}},
+    {"data before 61xx and each part fetched are joined",
+     kCase4,
+     {B({1, 0x61, 0x02}), B({2, 3, 0x61, 0x01}), B({4, 0x62, 0x82})},
+     Result::Ok,
+     B({1, 2, 3, 4, 0x62, 0x82}),
+     {kCase4, GetResponse(2), GetResponse(1)}},
+    {"6Cxx repeats the command with Le xx",
+     kRead,
+     {B({0x6C, 0x02}), B({1, 2, 0x90, 0x00})},
+     Result::Ok,
+     B({1, 2, 0x90, 0x00}),
+     {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
+    {"6Cxx on a case 4 command replaces its Le",
+     kCase4,
+     {B({0x6C, 0x05}), B({9, 0x90, 0x00})},
+     Result::Ok,
+     B({9, 0x90, 0x00}),
+     {kCase4, B({0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00, 0x05})}},
+    {"6Cxx then 61xx",
+     kRead,
+     {B({0x6C, 0x02}), B({0x61, 0x02}), B({7, 8, 0x90, 0x00})},
+     Result::Ok,
+     B({7, 8, 0x90, 0x00}),
      {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02}), GetResponse(2)}},
-    {"GET RESPONSE with a wrong Le is repeated too", kRead,
-     {B({0x61, 0x08}), B({0x6C, 0x04}), B({1, 2, 3, 4, 0x90, 0x00})}, Result::Ok,
-     B({1, 2, 3, 4, 0x90, 0x00}), {kRead, GetResponse(8), GetResponse(4)}},
-    {"6Cxx on a command without Le is the card's answer", kUpdate, {B({0x6C, 0x02})}, Result::Ok,
-     B({0x6C, 0x02}), {kUpdate}},
-    {"a second 6Cxx is the card's answer", kRead, {B({0x6C, 0x02}), B({0x6C, 0x01})}, Result::Ok,
-     B({0x6C, 0x01}), {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
-    {"an error status word is the card's answer", kRead, {B({0x6A, 0x82})}, Result::Ok,
-     B({0x6A, 0x82}), {kRead}},
+    {"GET RESPONSE with a wrong Le is repeated too",
+     kRead,
+     {B({0x61, 0x08}), B({0x6C, 0x04}), B({1, 2, 3, 4, 0x90, 0x00})},
+     Result::Ok,
+     B({1, 2, 3, 4, 0x90, 0x00}),
+     {kRead, GetResponse(8), GetResponse(4)}},
+    {"6Cxx on a command without Le is the card's answer",
+     kUpdate,
+     {B({0x6C, 0x02})},
+     Result::Ok,
+     B({0x6C, 0x02}),
+     {kUpdate}},
+    {"a second 6Cxx is the card's answer",
+     kRead,
+     {B({0x6C, 0x02}), B({0x6C, 0x01})},
+     Result::Ok,
+     B({0x6C, 0x01}),
+     {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
+    {"an error status word is the card's answer",
+     kRead,
+     {B({0x6A, 0x82})},
+     Result::Ok,
+     B({0x6A, 0x82}),
+     {kRead}},
     {"a one-byte reply fails", kRead, {B({0x90})}, Result::Failed, {}, {kRead}},
     {"an empty reply fails", kRead, {Bytes{}}, Result::Failed, {}, {kRead}},
-    {"a one-byte reply to GET RESPONSE fails", kRead, {B({0x61, 0x04}), B({0x90})},
-     Result::Failed, {}, {kRead, GetResponse(4)}},
-    {"a one-byte reply to the repeated command fails", kRead, {B({0x6C, 0x02}), B({0x00})},
-     Result::Failed, {}, {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
+    {"a one-byte reply to GET RESPONSE fails",
+     kRead,
+     {B({0x61, 0x04}), B({0x90})},
+     Result::Failed,
+     {},
+     {kRead, GetResponse(4)}},
+    {"a one-byte reply to the repeated command fails",
+     kRead,
+     {B({0x6C, 0x02}), B({0x00})},
+     Result::Failed,
+     {},
+     {kRead, B({0x00, 0xB0, 0x00, 0x00, 0x02})}},
 };
 
 void PrintTo(const Case &c, std::ostream *os)

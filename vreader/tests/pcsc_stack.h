@@ -61,8 +61,7 @@ inline std::string ViccPath()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return {};
-    for (std::filesystem::path dir = self.parent_path(); dir.has_relative_path();
-         dir = dir.parent_path()) {
+    for (std::filesystem::path dir = self.parent_path(); dir.has_relative_path(); dir = dir.parent_path()) {
         const std::filesystem::path tool = dir / "bin" / "vreader-vicc";
         if (std::filesystem::exists(tool, error))
             return tool.string();
@@ -124,7 +123,7 @@ public:
     {
         LetPcscdSeeTheDeparture();
         if (fd_ >= 0)
-            ::close(fd_);  // lets go of the lock
+            ::close(fd_); // lets go of the lock
     }
     ReaderTurn(const ReaderTurn &) = delete;
     ReaderTurn &operator=(const ReaderTurn &) = delete;
@@ -201,8 +200,7 @@ private:
 };
 
 // Polls `done` every 20 ms, up to `limit`; whether it came true.
-template <typename Condition>
-bool WithinRealTime(std::chrono::milliseconds limit, Condition done)
+template <typename Condition> bool WithinRealTime(std::chrono::milliseconds limit, Condition done)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {

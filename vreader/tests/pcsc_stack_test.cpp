@@ -4,9 +4,9 @@
 // (scripts/pcscd-test-env.sh starts one). PC/SC runs in real time: every
 // wait here is bounded and short.
 
-#include "config/builtinconfig.h"
-#include "cardsource.h"
 #include "card/chipcard.h"
+#include "cardsource.h"
+#include "config/builtinconfig.h"
 #include "kvo/kvoapi.h"
 #include "pcsc_stack.h"
 
@@ -99,8 +99,7 @@ protected:
     }
     bool Insert(const std::vector<std::string> &arguments)
     {
-        return card.Insert(arguments) &&
-               pcsc_stack::WithinRealTime(5s, [&] { return Status() == 0x03; });
+        return card.Insert(arguments) && pcsc_stack::WithinRealTime(5s, [&] { return Status() == 0x03; });
     }
 
     pcsc_stack::VirtualCard card;
@@ -178,9 +177,10 @@ TEST_P(PcscStackCard, ServesTheDemoCardAsTheVirtualReaderDoes)
     EXPECT_EQ(Get(2, 64, kBytes).data, record);
 
     // The name and the whole photo, as the program reads them.
-    std::vector<Bytes> commands = {
-        {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01}, {0x00, 0xB0, 0x81, 0x00, 0x64},
-        {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x09}, {0x00, 0xB0, 0x00, 0x00, 0x02}};
+    std::vector<Bytes> commands = {{0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01},
+                                   {0x00, 0xB0, 0x81, 0x00, 0x64},
+                                   {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x09},
+                                   {0x00, 0xB0, 0x00, 0x00, 0x02}};
     for (const Bytes &command : commands) {
         const Outcome o = Send(kExchange, command);
         EXPECT_EQ(o.status, KVO_STATUS_DONE_ALT) << HexOf(command);
@@ -190,8 +190,8 @@ TEST_P(PcscStackCard, ServesTheDemoCardAsTheVirtualReaderDoes)
     size_t left = static_cast<size_t>(length[0] << 8 | length[1]);
     for (size_t offset = 2; left > 0;) {
         const size_t n = std::min<size_t>(left, 112);
-        const Bytes chunk = {0x00, 0xB0, static_cast<uint8_t>(offset >> 8),
-                             static_cast<uint8_t>(offset), static_cast<uint8_t>(n)};
+        const Bytes chunk = {0x00, 0xB0, static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset),
+                             static_cast<uint8_t>(n)};
         const Outcome o = Send(kExchange, chunk);
         ASSERT_EQ(o.status, KVO_STATUS_DONE_ALT) << "offset " << offset;
         ASSERT_EQ(HexOf(o.data), HexOf(reference.Respond(chunk))) << "offset " << offset;
@@ -203,8 +203,7 @@ TEST_P(PcscStackCard, ServesTheDemoCardAsTheVirtualReaderDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcsc, PcscStackCard,
-                         ::testing::Values(Mode{"AtOnce", {}},
-                                           Mode{"GetResponse", {"--get-response"}},
+                         ::testing::Values(Mode{"AtOnce", {}}, Mode{"GetResponse", {"--get-response"}},
                                            Mode{"ResendLe", {"--resend-le"}}),
                          [](const ::testing::TestParamInfo<Mode> &param_info) {
                              return std::string(param_info.param.name);

@@ -3,9 +3,9 @@
 // test modes (which a PC/SC exchange still reads whole) and the card that
 // leaves in the middle.
 
-#include "config/builtinconfig.h"
-#include "cardsource.h"
 #include "card/chipcard.h"
+#include "cardsource.h"
+#include "config/builtinconfig.h"
 #include "pcsc/exchange.h"
 #include "virtualicc.h"
 
@@ -34,13 +34,14 @@ ChipRef Builtin(const std::string &id)
 // What the program sends for a card's name and photo, chunk by chunk.
 std::vector<Bytes> CardholderCommands()
 {
-    std::vector<Bytes> commands = {
-        {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01}, {0x00, 0xB0, 0x81, 0x00, 0x64},
-        {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x09}, {0x00, 0xB0, 0x00, 0x00, 0x02}};
+    std::vector<Bytes> commands = {{0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01},
+                                   {0x00, 0xB0, 0x81, 0x00, 0x64},
+                                   {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x09},
+                                   {0x00, 0xB0, 0x00, 0x00, 0x02}};
     // Twenty chunks: within the photo of every demo card.
     for (int offset = 2; offset < 2 + 20 * 112; offset += 112)
-        commands.push_back({0x00, 0xB0, static_cast<uint8_t>(offset >> 8),
-                            static_cast<uint8_t>(offset & 0xFF), 0x70});
+        commands.push_back(
+            {0x00, 0xB0, static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset & 0xFF), 0x70});
     // And some that fail, as the card answers them.
     commands.push_back({0x00, 0xA4, 0x02, 0x0C, 0x02, 0x12, 0x34});
     commands.push_back({0x80, 0xB0, 0x00, 0x00, 0x02});
@@ -55,7 +56,8 @@ TEST(VirtualIcc, GivesItsAtrAndAnswersAsTheVirtualReadersCard)
     Bytes answer;
     EXPECT_EQ(icc.Handle({kPowerOn}, answer), Step::Silent);
     ASSERT_EQ(icc.Handle({kGetAtr}, answer), Step::Answer);
-    EXPECT_EQ(HexOf(answer), "3B95188031FE45803180" "61B067");
+    EXPECT_EQ(HexOf(answer), "3B95188031FE45803180"
+                             "61B067");
 
     ChipCard reference(chip);
     for (const Bytes &command : CardholderCommands()) {
@@ -91,7 +93,7 @@ TEST(VirtualIcc, AMuteChipHasNoAtrToGive)
 struct ModeCase {
     const char *name;
     Modes modes;
-    const char *firstReadAnswer;  // its raw answer to the 100-byte record read; null: the record
+    const char *firstReadAnswer; // its raw answer to the 100-byte record read; null: the record
 };
 
 void PrintTo(const ModeCase &mode, std::ostream *os)
@@ -135,12 +137,13 @@ TEST_P(VirtualIccModes, AT0ExchangeStillReadsEverythingWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pcsc, VirtualIccModes,
-    ::testing::Values(ModeCase{"AtOnce", Modes{}, nullptr},
-                      ModeCase{"GetResponse", Modes{true, false, 0}, "6164"},
-                      ModeCase{"ResendLe", Modes{false, true, 0}, "6C64"}),
-    [](const ::testing::TestParamInfo<ModeCase> &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pcsc, VirtualIccModes,
+                         ::testing::Values(ModeCase{"AtOnce", Modes{}, nullptr},
+                                           ModeCase{"GetResponse", Modes{true, false, 0}, "6164"},
+                                           ModeCase{"ResendLe", Modes{false, true, 0}, "6C64"}),
+                         [](const ::testing::TestParamInfo<ModeCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(VirtualIcc, LeavesWhenTheNthCommandArrives)
 {
@@ -148,7 +151,7 @@ TEST(VirtualIcc, LeavesWhenTheNthCommandArrives)
     Bytes answer;
     const Bytes selectMf = {0x00, 0xA4, 0x00, 0x0C};
     EXPECT_EQ(icc.Handle(selectMf, answer), Step::Answer);
-    EXPECT_EQ(icc.Handle({kReset}, answer), Step::Silent);  // control codes do not count
+    EXPECT_EQ(icc.Handle({kReset}, answer), Step::Silent); // control codes do not count
     EXPECT_EQ(icc.Handle({kGetAtr}, answer), Step::Answer);
     EXPECT_EQ(icc.Handle(selectMf, answer), Step::Answer);
     EXPECT_EQ(icc.Handle(selectMf, answer), Step::Leave);
@@ -162,8 +165,8 @@ TEST(VirtualIccCardSource, FindsTheChipOfACardAndRefusesWhatIsNotOne)
       "cards": [ { "id": "mine", "chip": { "atr": "3B 02 14 50" } }, { "id": "plain" } ],
       "instances": [ { "name": "I", "model": "M" } ] })";
     EXPECT_EQ(HexOf(vreader::vicc::ChipOfCard(config, "mine")->atr), "3B021450");
-    EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "plain"));    // no chip
-    EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "missing"));  // no such card
+    EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "plain"));   // no chip
+    EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "missing")); // no such card
     EXPECT_ANY_THROW(vreader::vicc::ChipOfCard("{ \"cards\": 5 }", "mine"));
 }
 

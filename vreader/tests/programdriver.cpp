@@ -35,8 +35,7 @@ int32_t DeviceClient::Get(int32_t component, int32_t property, int32_t form)
     return KvoGet(handle, &record);
 }
 
-int32_t DeviceClient::Set(int32_t component, int32_t property, int32_t form,
-                          std::vector<uint8_t> bytes)
+int32_t DeviceClient::Set(int32_t component, int32_t property, int32_t form, std::vector<uint8_t> bytes)
 {
     in_ = std::move(bytes);
     record.Component = component;
@@ -163,9 +162,7 @@ void ProgramDriver::RemoveCard()
 void ProgramDriver::Tick()
 {
     switch (state_) {
-    case State::Connect:
-        Connect();
-        break;
+    case State::Connect: Connect(); break;
     case State::WaitInserted: {
         const int status = ReadStatus();
         if (status < 0 || !Present(status))

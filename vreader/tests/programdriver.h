@@ -37,13 +37,13 @@ private:
 
 // What happened while the driver ran.
 struct CycleLog {
-    std::vector<int> trail;  // transport status values read, repeats dropped
-    int processed = 0;       // cards that reached processing
-    int timeouts = 0;        // cards given up on for not being taken in or seated
-    int earlyPulls = 0;      // manual: cards pulled out before being seated
-    int cycles = 0;          // cards gone again and the reader waiting for the next
-    int reconnects = 0;      // failed status reads that led to a re-open
-    int refused = 0;         // configuration and card-cycle requests refused
+    std::vector<int> trail; // transport status values read, repeats dropped
+    int processed = 0;      // cards that reached processing
+    int timeouts = 0;       // cards given up on for not being taken in or seated
+    int earlyPulls = 0;     // manual: cards pulled out before being seated
+    int cycles = 0;         // cards gone again and the reader waiting for the next
+    int reconnects = 0;     // failed status reads that led to a re-open
+    int refused = 0;        // configuration and card-cycle requests refused
 };
 
 class ProgramDriver {

@@ -31,7 +31,7 @@ Bytes HexBytes(const std::string &text)
 
 struct Split {
     Bytes historical;
-    bool tckExpected = false;  // a protocol other than T=0 is named
+    bool tckExpected = false; // a protocol other than T=0 is named
     std::optional<uint8_t> tck;
     bool complete = false;
 };
@@ -73,8 +73,7 @@ std::string HistoricalFault(const Bytes &h)
     if (h.empty())
         return {};
     switch (h[0]) {
-    case 0x10:
-        return h.size() == 2 ? "" : "category 10 takes one DIR reference byte";
+    case 0x10: return h.size() == 2 ? "" : "category 10 takes one DIR reference byte";
     case 0x00:
     case 0x80: {
         // 00 keeps a three-byte status indicator at the end, out of the TLV.
@@ -89,8 +88,7 @@ std::string HistoricalFault(const Bytes &h)
         }
         return {};
     }
-    default:
-        return "category indicator is not 00, 80 or 10";
+    default: return "category indicator is not 00, 80 or 10";
     }
 }
 
@@ -132,8 +130,8 @@ TEST(ShippedAtrs, HistoricalBytesAreWellFormed)
 
 TEST(ShippedAtrs, TheCheckFindsTheFaultsItLooksFor)
 {
-    EXPECT_NE(HistoricalFault(HexBytes("80 31 80 65 B0")), "");   // 5 announced, 1 there
-    EXPECT_NE(HistoricalFault(HexBytes("50 45 4C 4D")), "");      // no category
+    EXPECT_NE(HistoricalFault(HexBytes("80 31 80 65 B0")), ""); // 5 announced, 1 there
+    EXPECT_NE(HistoricalFault(HexBytes("50 45 4C 4D")), "");    // no category
     EXPECT_EQ(HistoricalFault(HexBytes("80 31 80 61 B0")), "");
     EXPECT_EQ(HistoricalFault(HexBytes("00 31 80 90 00 00")), "");
     EXPECT_EQ(HistoricalFault(HexBytes("10 01")), "");

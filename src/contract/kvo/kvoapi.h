@@ -23,20 +23,20 @@ extern "C" {
 #endif
 
 typedef struct KvoRequest {
-    int32_t Control;        /* wait mode: 1 for a completion wait, else 0 */
-    int32_t Component;      /* unit addressed; after a wait, the unit reporting */
-    int32_t Function;       /* function called; after a wait, the one completed */
-    int32_t Status;         /* 0 / 2 done, 128 pending, anything else failed */
-    const char *AuxText;    /* NUL-terminated; unused by the readers so far */
-    int32_t PropertyId;     /* property to get or set */
-    int32_t PropertyType;   /* 1 int32, 2 text, 3 one byte, 4 byte string, 0 once */
-    const uint8_t *InData;  /* bytes sent */
-    int32_t InLength;       /* count of InData */
-    uint8_t *OutData;       /* reply buffer, OutCapacity bytes long */
-    int32_t OutCapacity;    /* size of the OutData buffer */
-    int32_t OutLength;      /* count of the reply; text counts its NUL */
-    int32_t Timeout;        /* milliseconds a wait may block; 0 polls */
-    int32_t AuxValue;       /* enumeration position; 0 restarts */
+    int32_t Control;       /* wait mode: 1 for a completion wait, else 0 */
+    int32_t Component;     /* unit addressed; after a wait, the unit reporting */
+    int32_t Function;      /* function called; after a wait, the one completed */
+    int32_t Status;        /* 0 / 2 done, 128 pending, anything else failed */
+    const char *AuxText;   /* NUL-terminated; unused by the readers so far */
+    int32_t PropertyId;    /* property to get or set */
+    int32_t PropertyType;  /* 1 int32, 2 text, 3 one byte, 4 byte string, 0 once */
+    const uint8_t *InData; /* bytes sent */
+    int32_t InLength;      /* count of InData */
+    uint8_t *OutData;      /* reply buffer, OutCapacity bytes long */
+    int32_t OutCapacity;   /* size of the OutData buffer */
+    int32_t OutLength;     /* count of the reply; text counts its NUL */
+    int32_t Timeout;       /* milliseconds a wait may block; 0 polls */
+    int32_t AuxValue;      /* enumeration position; 0 restarts */
 } KvoRequest;
 
 enum {
@@ -54,12 +54,7 @@ enum {
 };
 
 /* Completion status values found in Status. */
-enum {
-    KVO_STATUS_DONE = 0,
-    KVO_STATUS_DONE_ALT = 2,
-    KVO_STATUS_PENDING = 128,
-    KVO_STATUS_FAILED = 1
-};
+enum { KVO_STATUS_DONE = 0, KVO_STATUS_DONE_ALT = 2, KVO_STATUS_PENDING = 128, KVO_STATUS_FAILED = 1 };
 
 int32_t KvoEnum(KvoRequest *request);
 int32_t KvoOpen(const char *name, int32_t *handle);

@@ -35,15 +35,24 @@ class Cursor {
 
 std::string_view ResultName(ParseResult result) {
   switch (result) {
-    case ParseResult::Ok: return "ok";
-    case ParseResult::ChecksumError: return "checksum-error";
-    case ParseResult::TrailingBytes: return "trailing-bytes";
-    case ParseResult::TooShort: return "too-short";
-    case ParseResult::InvalidTs: return "invalid-ts";
-    case ParseResult::TruncatedInterface: return "truncated-interface";
-    case ParseResult::TruncatedHistorical: return "truncated-historical";
-    case ParseResult::MissingTck: return "missing-tck";
-    case ParseResult::TooLong: return "too-long";
+    case ParseResult::Ok:
+      return "ok";
+    case ParseResult::ChecksumError:
+      return "checksum-error";
+    case ParseResult::TrailingBytes:
+      return "trailing-bytes";
+    case ParseResult::TooShort:
+      return "too-short";
+    case ParseResult::InvalidTs:
+      return "invalid-ts";
+    case ParseResult::TruncatedInterface:
+      return "truncated-interface";
+    case ParseResult::TruncatedHistorical:
+      return "truncated-historical";
+    case ParseResult::MissingTck:
+      return "missing-tck";
+    case ParseResult::TooLong:
+      return "too-long";
   }
   return "unknown";
 }
@@ -59,7 +68,8 @@ const InterfaceGroup *Atr::Level(std::size_t i) const {
 }
 
 ParseOutcome ParseAtr(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kMaxAtrLength && (bytes[0] == kTsDirect || bytes[0] == kTsInverse)) {
+  if (bytes.size() > kMaxAtrLength &&
+      (bytes[0] == kTsDirect || bytes[0] == kTsInverse)) {
     ParseOutcome out{ParseResult::TooLong, {}};
     out.atr.ts = bytes[0];
     return out;
@@ -82,7 +92,8 @@ ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes) {
   const auto ts = in.Next();
   if (!ts) return {ParseResult::TooShort, atr};
   atr.ts = *ts;
-  if (atr.ts != kTsDirect && atr.ts != kTsInverse) return {ParseResult::InvalidTs, atr};
+  if (atr.ts != kTsDirect && atr.ts != kTsInverse)
+    return {ParseResult::InvalidTs, atr};
 
   const auto t0 = in.Next();
   if (!t0) return truncated(ParseResult::TooShort, 1, true);
@@ -96,8 +107,10 @@ ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes) {
   for (;;) {
     InterfaceGroup &group = atr.groups.emplace_back();
     const std::pair<std::uint8_t, std::optional<std::uint8_t> *> slots[] = {
-        {kTaFollows, &group.ta}, {kTbFollows, &group.tb},
-        {kTcFollows, &group.tc}, {kTdFollows, &group.td}};
+        {kTaFollows, &group.ta},
+        {kTbFollows, &group.tb},
+        {kTcFollows, &group.tc},
+        {kTdFollows, &group.td}};
     for (std::size_t s = 0; s < 4; ++s) {
       const auto &[bit, slot] = slots[s];
       if ((follows & bit) == 0) continue;
@@ -106,9 +119,11 @@ ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes) {
       // This byte and the rest of its level, the historical bytes and a TCK
       // already announced; a missing TD may announce more.
       std::size_t rest = 0;
-      for (std::size_t r = s; r < 4; ++r) rest += (follows & slots[r].first) != 0;
+      for (std::size_t r = s; r < 4; ++r)
+        rest += (follows & slots[r].first) != 0;
       const bool tdMissing = (follows & kTdFollows) != 0;
-      return truncated(ParseResult::TruncatedInterface, rest + k + (tckExpected ? 1 : 0), tdMissing);
+      return truncated(ParseResult::TruncatedInterface,
+                       rest + k + (tckExpected ? 1 : 0), tdMissing);
     }
     if (!group.td) break;
     if ((*group.td & kProtocolMask) != 0) tckExpected = true;
@@ -118,7 +133,9 @@ ParseOutcome ParseAtrStructure(std::span<const std::uint8_t> bytes) {
 
   for (std::size_t i = 0; i < k; ++i) {
     const auto b = in.Next();
-    if (!b) return truncated(ParseResult::TruncatedHistorical, k - i + (tckExpected ? 1 : 0), false);
+    if (!b)
+      return truncated(ParseResult::TruncatedHistorical,
+                       k - i + (tckExpected ? 1 : 0), false);
     atr.historical.push_back(*b);
   }
 

@@ -31,16 +31,26 @@ constexpr std::uint8_t kBerAidTag = 0x4F;
 
 const char *TagName(std::uint8_t tag) {
   switch (tag) {
-    case kTagCountry: return "Country code and national data";
-    case kTagIssuer: return "Issuer identification number";
-    case kTagServiceData: return "Card service data";
-    case kTagInitialAccess: return "Initial access data";
-    case kTagIssuerData: return "Card issuer's data";
-    case kTagPreIssuing: return "Pre-issuing data";
-    case kTagCapabilities: return "Card capabilities";
-    case kTagStatus: return "Status indicator";
-    case kTagAid: return "Application identifier";
-    default: return "";
+    case kTagCountry:
+      return "Country code and national data";
+    case kTagIssuer:
+      return "Issuer identification number";
+    case kTagServiceData:
+      return "Card service data";
+    case kTagInitialAccess:
+      return "Initial access data";
+    case kTagIssuerData:
+      return "Card issuer's data";
+    case kTagPreIssuing:
+      return "Pre-issuing data";
+    case kTagCapabilities:
+      return "Card capabilities";
+    case kTagStatus:
+      return "Status indicator";
+    case kTagAid:
+      return "Application identifier";
+    default:
+      return "";
   }
 }
 
@@ -55,10 +65,12 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
 }
 
 // BCD digits of the value, stopping at a filler nibble F.
-std::string BcdDigits(std::span<const std::uint8_t> bytes, std::size_t maxDigits) {
+std::string BcdDigits(std::span<const std::uint8_t> bytes,
+                      std::size_t maxDigits) {
   std::string s;
   for (std::size_t i = 0; i < 2 * bytes.size() && s.size() < maxDigits; ++i) {
-    const unsigned nibble = i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0Fu;
+    const unsigned nibble =
+        i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0Fu;
     if (nibble > 9) break;
     s += static_cast<char>('0' + nibble);
   }
@@ -78,10 +90,18 @@ std::string ServiceDataText(std::uint8_t b) {
   if (b & 0x20) AppendItem(t, "BER-TLV data objects in EF.DIR");
   if (b & 0x10) AppendItem(t, "BER-TLV data objects in EF.ATR");
   switch (b >> 1 & 0x07u) {
-    case 0x4: AppendItem(t, "EF.DIR and EF.ATR read by READ BINARY"); break;
-    case 0x0: AppendItem(t, "EF.DIR and EF.ATR read by READ RECORD(S)"); break;
-    case 0x2: AppendItem(t, "EF.DIR and EF.ATR read by GET DATA"); break;
-    default: AppendItem(t, "EF.DIR and EF.ATR access RFU"); break;
+    case 0x4:
+      AppendItem(t, "EF.DIR and EF.ATR read by READ BINARY");
+      break;
+    case 0x0:
+      AppendItem(t, "EF.DIR and EF.ATR read by READ RECORD(S)");
+      break;
+    case 0x2:
+      AppendItem(t, "EF.DIR and EF.ATR read by GET DATA");
+      break;
+    default:
+      AppendItem(t, "EF.DIR and EF.ATR access RFU");
+      break;
   }
   AppendItem(t, (b & 0x01) ? "card without MF" : "card with MF");
   return t;
@@ -90,35 +110,43 @@ std::string ServiceDataText(std::uint8_t b) {
 // 7816-4 8.1.1.2.7: the three bytes of card capabilities (as many as given).
 std::string CapabilitiesText(std::span<const std::uint8_t> v) {
   static constexpr std::array<const char *, 8> kSelection = {
-      "record identifier supported", "record number supported", "short EF identifier supported",
-      "implicit DF selection", "DF selection by file identifier", "DF selection by path",
+      "record identifier supported",     "record number supported",
+      "short EF identifier supported",   "implicit DF selection",
+      "DF selection by file identifier", "DF selection by path",
       "DF selection by partial DF name", "DF selection by full DF name"};
-  static constexpr std::array<const char *, 4> kWrite = {"one-time write", "proprietary write",
-                                                         "write OR", "write AND"};
+  static constexpr std::array<const char *, 4> kWrite = {
+      "one-time write", "proprietary write", "write OR", "write AND"};
   std::string t;
   if (v.size() >= 1) {
     for (int bit = 7; bit >= 0; --bit) {
-      if (v[0] >> bit & 1u) AppendItem(t, kSelection[static_cast<std::size_t>(bit)]);
+      if (v[0] >> bit & 1u)
+        AppendItem(t, kSelection[static_cast<std::size_t>(bit)]);
     }
   }
   if (v.size() >= 2) {
     if (v[1] & 0x80) AppendItem(t, "EFs of TLV structure");
     AppendItem(t, std::string("write functions: ") + kWrite[v[1] >> 5 & 0x03u]);
-    AppendItem(t, (v[1] & 0x10) ? "FF valid as first tag byte" : "FF is padding");
-    AppendItem(t, "data unit " + std::to_string(1u << (v[1] & 0x0Fu)) + " quartet(s)");
+    AppendItem(t,
+               (v[1] & 0x10) ? "FF valid as first tag byte" : "FF is padding");
+    AppendItem(
+        t, "data unit " + std::to_string(1u << (v[1] & 0x0Fu)) + " quartet(s)");
   }
   if (v.size() >= 3) {
     if (v[2] & 0x80) AppendItem(t, "command chaining");
     if (v[2] & 0x40) AppendItem(t, "extended Lc and Le");
-    if (v[2] & 0x20) AppendItem(t, "extended length information in EF.ATR/INFO");
+    if (v[2] & 0x20)
+      AppendItem(t, "extended length information in EF.ATR/INFO");
     const unsigned assign = v[2] >> 3 & 0x03u;
     if (assign == 0) {
       AppendItem(t, "no logical channels");
     } else {
       const unsigned channels = (v[2] & 0x07u) + 1;
       std::string item = "logical channels assigned by ";
-      item += assign == 3 ? "card and interface device" : assign == 2 ? "card" : "interface device";
-      item += ", at most " + std::to_string(channels) + (channels == 8 ? " or more" : "");
+      item += assign == 3   ? "card and interface device"
+              : assign == 2 ? "card"
+                            : "interface device";
+      item += ", at most " + std::to_string(channels) +
+              (channels == 8 ? " or more" : "");
       AppendItem(t, item);
     }
   }
@@ -130,7 +158,8 @@ std::string StatusText(const StatusIndicator &s) {
   if (s.lifeCycle) AppendItem(t, "life cycle " + LifeCycleText(*s.lifeCycle));
   if (s.statusWord) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "SW %02X %02X", *s.statusWord >> 8, *s.statusWord & 0xFF);
+    std::snprintf(buf, sizeof buf, "SW %02X %02X", *s.statusWord >> 8,
+                  *s.statusWord & 0xFF);
     AppendItem(t, buf);
   }
   return t;
@@ -158,27 +187,31 @@ std::string MeaningOf(std::uint8_t tag, std::span<const std::uint8_t> v) {
       const std::string iin = BcdDigits(v, 2 * v.size());
       return iin.empty() ? "" : "IIN " + iin;
     }
-    case kTagServiceData: return v.size() == 1 ? ServiceDataText(v[0]) : "";
-    case kTagCapabilities: return CapabilitiesText(v);
+    case kTagServiceData:
+      return v.size() == 1 ? ServiceDataText(v[0]) : "";
+    case kTagCapabilities:
+      return CapabilitiesText(v);
     case kTagStatus: {
       const auto s = StatusFrom(v);
       return s ? StatusText(*s) : "";
     }
-    default: return "";
+    default:
+      return "";
   }
 }
 
 // Reads COMPACT-TLV objects from `v`; a status indicator object also fills
 // `out.status`.
-void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed, HistoricalBytes &out) {
+void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed,
+                 HistoricalBytes &out) {
   std::size_t i = 0;
   while (i < v.size()) {
     HistoricalObject o;
     o.tag = static_cast<std::uint8_t>(v[i] >> 4);
     std::size_t len = v[i] & 0x0Fu;
     std::size_t start = i + 1;
-    if (berAidAllowed && v[i] == kBerAidTag && i + 1 < v.size() && start + len > v.size() &&
-        i + 2 + v[i + 1] <= v.size()) {
+    if (berAidAllowed && v[i] == kBerAidTag && i + 1 < v.size() &&
+        start + len > v.size() && i + 2 + v[i + 1] <= v.size()) {
       o.tag = kTagAid;
       len = v[i + 1];
       start = i + 2;
@@ -186,19 +219,23 @@ void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed, Historical
     }
     o.name = TagName(o.tag);
     const std::size_t end = std::min(start + len, v.size());
-    o.value.assign(v.begin() + static_cast<std::ptrdiff_t>(std::min(start, v.size())),
-                   v.begin() + static_cast<std::ptrdiff_t>(end));
+    o.value.assign(
+        v.begin() + static_cast<std::ptrdiff_t>(std::min(start, v.size())),
+        v.begin() + static_cast<std::ptrdiff_t>(end));
     if (start + len > v.size()) {
       o.malformed = true;
       char buf[96];
-      std::snprintf(buf, sizeof buf, "malformed object %02X: %zu byte(s) announced, %zu present", v[i], len,
-                    o.value.size());
+      std::snprintf(buf, sizeof buf,
+                    "malformed object %02X: %zu byte(s) announced, %zu present",
+                    v[i], len, o.value.size());
       out.problems.emplace_back(buf);
     } else {
       if (o.meaning.empty()) o.meaning = MeaningOf(o.tag, o.value);
       if (o.tag == kTagStatus) {
         out.status = StatusFrom(o.value);
-        if (!out.status) out.problems.emplace_back("malformed status indicator: " + HexBytes(o.value));
+        if (!out.status)
+          out.problems.emplace_back("malformed status indicator: " +
+                                    HexBytes(o.value));
       }
     }
     out.objects.push_back(std::move(o));
@@ -210,12 +247,18 @@ void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed, Historical
 
 const char *CategoryName(HistoricalCategory category) {
   switch (category) {
-    case HistoricalCategory::None: return "none";
-    case HistoricalCategory::StatusAtEnd: return "status-at-end";
-    case HistoricalCategory::DirReference: return "dir-reference";
-    case HistoricalCategory::CompactTlv: return "compact-tlv";
-    case HistoricalCategory::Reserved: return "reserved";
-    case HistoricalCategory::Proprietary: return "proprietary";
+    case HistoricalCategory::None:
+      return "none";
+    case HistoricalCategory::StatusAtEnd:
+      return "status-at-end";
+    case HistoricalCategory::DirReference:
+      return "dir-reference";
+    case HistoricalCategory::CompactTlv:
+      return "compact-tlv";
+    case HistoricalCategory::Reserved:
+      return "reserved";
+    case HistoricalCategory::Proprietary:
+      return "proprietary";
   }
   return "none";
 }
@@ -254,8 +297,9 @@ HistoricalBytes DecodeHistorical(std::span<const std::uint8_t> bytes) {
         out.dirReference = body[0];
       } else {
         out.rest.assign(body.begin(), body.end());
-        out.problems.emplace_back("category 10 takes one DIR data reference byte, " + std::to_string(body.size()) +
-                                  " present");
+        out.problems.emplace_back(
+            "category 10 takes one DIR data reference byte, " +
+            std::to_string(body.size()) + " present");
       }
       return out;
     case kCategoryCompactTlv:
@@ -263,9 +307,10 @@ HistoricalBytes DecodeHistorical(std::span<const std::uint8_t> bytes) {
       ReadObjects(body, true, out);
       return out;
     default:
-      out.category = bytes[0] > kCategoryCompactTlv && bytes[0] <= kCategoryReservedLast
-                         ? HistoricalCategory::Reserved
-                         : HistoricalCategory::Proprietary;
+      out.category =
+          bytes[0] > kCategoryCompactTlv && bytes[0] <= kCategoryReservedLast
+              ? HistoricalCategory::Reserved
+              : HistoricalCategory::Proprietary;
       out.rest.assign(body.begin(), body.end());
       return out;
   }

@@ -7,10 +7,22 @@ namespace {
 
 // 7816-3 8.3, table 7: Fi and fmax (MHz x 10) by FI code; 7, 8, E, F are RFU.
 constexpr std::array<FiEntry, 16> kFiTable = {{
-    {372, 40}, {372, 50}, {558, 60}, {744, 80},
-    {1116, 120}, {1488, 160}, {1860, 200}, {0, 0},
-    {0, 0}, {512, 50}, {768, 75}, {1024, 100},
-    {1536, 150}, {2048, 200}, {0, 0}, {0, 0},
+    {372, 40},
+    {372, 50},
+    {558, 60},
+    {744, 80},
+    {1116, 120},
+    {1488, 160},
+    {1860, 200},
+    {0, 0},
+    {0, 0},
+    {512, 50},
+    {768, 75},
+    {1024, 100},
+    {1536, 150},
+    {2048, 200},
+    {0, 0},
+    {0, 0},
 }};
 
 // 7816-3 8.3, table 8: Di by DI code; 0 and A..F are RFU.
@@ -51,17 +63,23 @@ std::uint16_t ClocksPerBitForCodes(std::uint8_t fiCode, std::uint8_t diCode) {
 
 std::uint8_t VoltageCodeForClasses(std::uint8_t classIndicator) {
   switch (classIndicator & kClassIndicatorMask) {
-    case kClassA: return kVoltage5;
-    case kClassB: return kVoltage3;
-    case kClassA | kClassB: return kVoltage3Or5;
+    case kClassA:
+      return kVoltage5;
+    case kClassB:
+      return kVoltage3;
+    case kClassA | kClassB:
+      return kVoltage3Or5;
     // The record has no code for 1.8 V: a card that also takes class C is
     // shown by the classes it shares with the codes (A+B+C as "3 or 5 Volt",
     // B+C as "3 Volt").
-    case kClassA | kClassB | kClassC: return kVoltage3Or5;
-    case kClassB | kClassC: return kVoltage3;
+    case kClassA | kClassB | kClassC:
+      return kVoltage3Or5;
+    case kClassB | kClassC:
+      return kVoltage3;
     // Class C alone and the RFU combinations (none, A+C, bits 4..6) have no
     // code: the reader reports none rather than guess.
-    default: return kVoltageNone;
+    default:
+      return kVoltageNone;
   }
 }
 
@@ -75,7 +93,8 @@ Parameters Interpret(const Atr &atr) {
   // 7816-3 8.2.3: without TD1 only T=0 is offered; otherwise each TD names one.
   p.protocols = (first && first->td) ? 0 : 1;
   for (const InterfaceGroup &g : atr.groups) {
-    if (g.td) p.protocols |= static_cast<std::uint16_t>(1u << (*g.td & kProtocolMask));
+    if (g.td)
+      p.protocols |= static_cast<std::uint16_t>(1u << (*g.td & kProtocolMask));
   }
 
   if (first && first->ta) {
@@ -91,7 +110,8 @@ Parameters Interpret(const Atr &atr) {
   if (first && first->tc) p.n = *first->tc;
   // 7816-3 10.2: TC2 is the waiting integer of T=0, so it counts only when
   // TD1 names T=0.
-  if (second && second->tc && first->td && (*first->td & kProtocolMask) == 0) p.wi = *second->tc;
+  if (second && second->tc && first->td && (*first->td & kProtocolMask) == 0)
+    p.wi = *second->tc;
 
   // 7816-3 11.4 and 8.3: the bytes specific to T=1 and the global bytes after
   // T=15 start at level 3 (level 2 holds the global TA2/TB2 and T=0's TC2).
@@ -99,10 +119,14 @@ Parameters Interpret(const Atr &atr) {
   for (std::size_t i = 3; i <= atr.groups.size(); ++i) {
     const InterfaceGroup &prev = atr.groups[i - 2];
     const InterfaceGroup &g = atr.groups[i - 1];
-    if (!prev.td) continue;  // a parsed ATR always has it; a hand-built one may not
+    if (!prev.td)
+      continue;  // a parsed ATR always has it; a hand-built one may not
     const unsigned t = *prev.td & kProtocolMask;
     if (t == 1) {
-      if (g.ta && !t1Ta) { t1Ta = true; p.ifsc = *g.ta; }
+      if (g.ta && !t1Ta) {
+        t1Ta = true;
+        p.ifsc = *g.ta;
+      }
       if (g.tb && !t1Tb) {
         t1Tb = true;
         p.bwi = static_cast<std::uint8_t>(*g.tb >> kBwiShift);
@@ -118,7 +142,8 @@ Parameters Interpret(const Atr &atr) {
   }
   // 7816-3 8.3: a card without a class indicator supports class A only, so
   // it is reported as a 5 V card.
-  p.voltageCode = p.classIndicator ? VoltageCodeForClasses(*p.classIndicator) : kVoltage5;
+  p.voltageCode =
+      p.classIndicator ? VoltageCodeForClasses(*p.classIndicator) : kVoltage5;
   return p;
 }
 

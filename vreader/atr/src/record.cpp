@@ -7,7 +7,8 @@
 namespace kvo::atr {
 namespace {
 
-void PutOptional(std::vector<std::uint8_t> &rec, std::size_t at, const std::optional<std::uint8_t> &b) {
+void PutOptional(std::vector<std::uint8_t> &rec, std::size_t at,
+                 const std::optional<std::uint8_t> &b) {
   rec[at] = b ? 1 : 0;
   rec[at + 1] = b.value_or(0);
 }
@@ -38,17 +39,22 @@ std::vector<std::uint8_t> BuildParameterRecord(const ParseOutcome &parsed) {
   }
   PutOptional(rec, offset::kTckPresent, atr.tck);
   // 7816-3 8.2.2: K is at most 15, so the historical bytes always fit.
-  const std::size_t hlen = std::min(atr.historical.size(), offset::kMaxHistorical);
+  const std::size_t hlen =
+      std::min(atr.historical.size(), offset::kMaxHistorical);
   rec[offset::kHistoricalCount] = static_cast<std::uint8_t>(hlen);
   std::copy_n(atr.historical.begin(), hlen, rec.begin() + offset::kHistorical);
   rec[offset::kParseResult] = static_cast<std::uint8_t>(parsed.result);
-  rec[offset::kAtrLength] = static_cast<std::uint8_t>(std::min<std::size_t>(atr.length, 0xFF));
-  rec[offset::kLevels] = static_cast<std::uint8_t>(std::min<std::size_t>(atr.groups.size(), 0xFF));
+  rec[offset::kAtrLength] =
+      static_cast<std::uint8_t>(std::min<std::size_t>(atr.length, 0xFF));
+  rec[offset::kLevels] =
+      static_cast<std::uint8_t>(std::min<std::size_t>(atr.groups.size(), 0xFF));
   rec[offset::kConvention] = atr.ts == kTsInverse ? 1 : 0;
 
   if (!HasStructure(parsed.result)) return rec;
 
-  rec[offset::kTckCheck] = !atr.tck ? kTckAbsent : atr.tckValid ? kTckCorrect : kTckWrong;
+  rec[offset::kTckCheck] = !atr.tck       ? kTckAbsent
+                           : atr.tckValid ? kTckCorrect
+                                          : kTckWrong;
   const Parameters p = Interpret(atr);
   rec[offset::kT0Offered] = p.Supports(0) ? 1 : 0;
   rec[offset::kT1Offered] = p.Supports(1) ? 1 : 0;
@@ -70,7 +76,8 @@ std::vector<std::uint8_t> BuildParameterRecord(const ParseOutcome &parsed) {
   return rec;
 }
 
-std::vector<std::uint8_t> ParameterRecordForAtr(std::span<const std::uint8_t> atr) {
+std::vector<std::uint8_t> ParameterRecordForAtr(
+    std::span<const std::uint8_t> atr) {
   return BuildParameterRecord(ParseAtr(atr));
 }
 

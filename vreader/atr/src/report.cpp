@@ -1,6 +1,5 @@
 #include "kvo_atr/report.h"
 
-
 #include "kvo_atr/atr.h"
 #include "kvo_atr/interpret.h"
 #include "kvo_atr/record.h"
@@ -15,14 +14,21 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+         c == '\v';
+}
 
 // Batches format many reports: hex digits without printf.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Hex2(std::uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]}; }
+std::string Hex2(std::uint8_t b) {
+  return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+}
 
-std::string Hex1(std::uint8_t nibble) { return std::string(1, kHexDigits[nibble & 0x0Fu]); }
+std::string Hex1(std::uint8_t nibble) {
+  return std::string(1, kHexDigits[nibble & 0x0Fu]);
+}
 
 std::uint16_t Le16(const std::vector<std::uint8_t> &rec, std::size_t at) {
   return static_cast<std::uint16_t>(rec[at] | rec[at + 1] << 8);
@@ -40,18 +46,25 @@ std::string Fmax(std::uint8_t fmax100kHz) {
 
 std::string VoltageText(std::uint8_t code) {
   switch (code) {
-    case kVoltage5: return "5 Volt";
-    case kVoltage3: return "3 Volt";
-    case kVoltage3Or5: return "3 or 5 Volt";
-    default: return "NA";
+    case kVoltage5:
+      return "5 Volt";
+    case kVoltage3:
+      return "3 Volt";
+    case kVoltage3Or5:
+      return "3 or 5 Volt";
+    default:
+      return "NA";
   }
 }
 
 std::string TckText(std::uint8_t check) {
   switch (check) {
-    case kTckCorrect: return "ok";
-    case kTckWrong: return "bad";
-    default: return "absent";
+    case kTckCorrect:
+      return "ok";
+    case kTckWrong:
+      return "bad";
+    default:
+      return "absent";
   }
 }
 
@@ -79,8 +92,11 @@ std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text) {
   return out;
 }
 
-bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextError &error) {
-  auto separator = [](char c) { return IsBlank(c) || c == ':' || c == '-' || c == ','; };
+bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out,
+                 HexTextError &error) {
+  auto separator = [](char c) {
+    return IsBlank(c) || c == ':' || c == '-' || c == ',';
+  };
   out.clear();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -88,7 +104,9 @@ bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextE
       ++i;
       continue;
     }
-    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    if (text[i] == '0' && i + 1 < text.size() &&
+        (text[i + 1] == 'x' || text[i + 1] == 'X'))
+      i += 2;
     const std::size_t start = i;
     while (i < text.size() && HexDigit(text[i]) >= 0) ++i;
     if (i < text.size() && !separator(text[i])) {
@@ -104,7 +122,8 @@ bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextE
       return false;
     }
     for (std::size_t k = start; k < i; k += 2) {
-      out.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) << 4 | HexDigit(text[k + 1])));
+      out.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) << 4 |
+                                              HexDigit(text[k + 1])));
     }
   }
   return true;
@@ -139,19 +158,23 @@ std::string FormatReport(std::span<const std::uint8_t> bytes) {
   };
 
   line("ATR", HexList(bytes.first(atr.length)));
-  if (atr.length < bytes.size()) line("Trailing", HexList(bytes.subspan(atr.length)));
+  if (atr.length < bytes.size())
+    line("Trailing", HexList(bytes.subspan(atr.length)));
   line("TS", Hex2(rec[offset::kTs]));
   line("T0", Hex2(rec[offset::kT0]));
   static constexpr const char *kNames[] = {"TA", "TB", "TC", "TD"};
   for (std::size_t k = 0; k < 8; ++k) {
-    line(std::string(kNames[k % 4]) + std::to_string(k / 4 + 1), optionalByte(offset::kTa1 + 2 * k));
+    line(std::string(kNames[k % 4]) + std::to_string(k / 4 + 1),
+         optionalByte(offset::kTa1 + 2 * k));
   }
-  // The record stops at level 2; deeper interface bytes are listed as they came.
+  // The record stops at level 2; deeper interface bytes are listed as they
+  // came.
   for (std::size_t level = 3; level <= atr.groups.size(); ++level) {
     const InterfaceGroup &g = atr.groups[level - 1];
     const std::optional<std::uint8_t> *slots[] = {&g.ta, &g.tb, &g.tc, &g.td};
     for (std::size_t k = 0; k < 4; ++k) {
-      if (*slots[k]) line(std::string(kNames[k]) + std::to_string(level), Hex2(**slots[k]));
+      if (*slots[k])
+        line(std::string(kNames[k]) + std::to_string(level), Hex2(**slots[k]));
     }
   }
   line("TCKByte", optionalByte(offset::kTckPresent));
@@ -188,7 +211,8 @@ std::string FormatReport(std::span<const std::uint8_t> bytes) {
   line("BWI", t1 ? std::to_string(rec[offset::kBwi]) : "NA");
   line("EDC", rec[offset::kEdc] == 1 ? "CRC" : "LRC");
   line("TCK", TckText(rec[offset::kTckCheck]));
-  line("Result", std::string(ResultName(static_cast<ParseResult>(rec[offset::kParseResult]))));
+  line("Result", std::string(ResultName(
+                     static_cast<ParseResult>(rec[offset::kParseResult]))));
   return out;
 }
 

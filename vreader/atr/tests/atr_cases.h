@@ -15,11 +15,15 @@ namespace kvo::atr::test {
 inline constexpr std::string_view kT0Plain = "3B 02 14 50";
 // T=0 only with TB1 and TC1, five historical bytes.
 inline constexpr std::string_view kT0Guard = "3B 65 00 00 9C 11 01 01 03";
-// T=1 only: TA1 13, TD1/TD2 naming T=1, IFSC FE, TB3 45, eight historical bytes.
-inline constexpr std::string_view kT1 = "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B7";
-// T=0 (with TC2 = WI 20) and T=1 (TA3, TB3, TC3 CRC), then class A+B after T=15.
+// T=1 only: TA1 13, TD1/TD2 naming T=1, IFSC FE, TB3 45, eight historical
+// bytes.
+inline constexpr std::string_view kT1 =
+    "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B7";
+// T=0 (with TC2 = WI 20) and T=1 (TA3, TB3, TC3 CRC), then class A+B after
+// T=15.
 inline constexpr std::string_view kBoth =
-    "3B 9F 96 C0 14 F1 FE 45 01 1F 03 80 31 A0 73 BE 21 13 67 44 01 02 03 04 05 06 40";
+    "3B 9F 96 C0 14 F1 FE 45 01 1F 03 80 31 A0 73 BE 21 13 67 44 01 02 03 04 "
+    "05 06 40";
 // The longest ATR: 33 bytes, four levels, fifteen historical bytes.
 inline constexpr std::string_view kLongest =
     "3B FF 11 00 00 E0 00 0A F1 FE 45 01 F1 20 55 00 01 "

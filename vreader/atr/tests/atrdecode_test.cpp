@@ -17,7 +17,8 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Decode(const std::vector<std::string> &args, const std::string &stdinText = "") {
+Outcome Decode(const std::vector<std::string> &args,
+               const std::string &stdinText = "") {
   std::istringstream in(stdinText);
   std::ostringstream out, err;
   const int code = RunAtrDecode(args, in, out, err);
@@ -70,25 +71,30 @@ constexpr const char *kT1Details =
     "HistData=43 4F 50 76 32 34 31\n";
 
 TEST(AtrDecode, SameReportFromSpacedArgsPackedArgAndStandardInput) {
-  const Outcome spaced = Decode({"3B", "F8", "13", "00", "00", "81", "31", "FE", "45", "4A", "43", "4F", "50", "76", "32",
-                             "34", "31", "B7"});
+  const Outcome spaced =
+      Decode({"3B", "F8", "13", "00", "00", "81", "31", "FE", "45", "4A", "43",
+              "4F", "50", "76", "32", "34", "31", "B7"});
   EXPECT_EQ(spaced.code, kExitOk);
   const std::string report = std::string(kT1Report) + kT1Details;
   EXPECT_EQ(spaced.out, report);
   EXPECT_EQ(Decode({"3BF8130000 8131FE454A434F5076323431B7"}).out, report);
   EXPECT_EQ(Decode({}, std::string(kT1) + "\n").out, report);
-  EXPECT_EQ(Decode({"-"}, "3bf8130000 8131fe45\n4a434f5076323431b7").out, report);
+  EXPECT_EQ(Decode({"-"}, "3bf8130000 8131fe45\n4a434f5076323431b7").out,
+            report);
 }
 
 TEST(AtrDecode, FlawedAtrPrintsTheRecordAndFails) {
-  const Outcome bad = Decode({"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6"});
+  const Outcome bad =
+      Decode({"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6"});
   EXPECT_EQ(bad.code, kExitParseFailure);
   EXPECT_NE(bad.out.find("\nF/D=93\n"), std::string::npos);
-  EXPECT_NE(bad.out.find("\nTCK=bad\nResult=checksum-error\n"), std::string::npos);
+  EXPECT_NE(bad.out.find("\nTCK=bad\nResult=checksum-error\n"),
+            std::string::npos);
 
   const Outcome trailing = Decode({"3B 02 14 50 46"});
   EXPECT_EQ(trailing.code, kExitParseFailure);
-  EXPECT_NE(trailing.out.find("ATR=3B 02 14 50\nTrailing=46\n"), std::string::npos);
+  EXPECT_NE(trailing.out.find("ATR=3B 02 14 50\nTrailing=46\n"),
+            std::string::npos);
 }
 
 TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
@@ -119,7 +125,8 @@ TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
 }
 
 TEST(AtrDecode, BadUsage) {
-  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"3B 2"}, {"xyz"}, {"3B", "0"}}) {
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"3B 2"}, {"xyz"}, {"3B", "0"}}) {
     const Outcome r = Decode(args);
     EXPECT_EQ(r.code, kExitUsage) << args.front();
     EXPECT_TRUE(r.out.empty());

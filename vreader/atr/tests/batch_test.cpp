@@ -22,7 +22,8 @@ struct Outcome {
 };
 
 // No card list unless the test names one, whatever the machine has installed.
-Outcome Decode(const std::vector<std::string> &args, const std::string &stdinText = "") {
+Outcome Decode(const std::vector<std::string> &args,
+               const std::string &stdinText = "") {
   std::istringstream in(stdinText);
   std::ostringstream out, err;
   const int code = RunAtrDecode(args, in, out, err, AtrDecodeEnvironment{""});
@@ -54,7 +55,8 @@ std::vector<std::string> Blocks(const std::string &text) {
 std::vector<nlohmann::json> JsonLines(const std::string &text) {
   std::vector<nlohmann::json> objects;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
+  for (std::string line; std::getline(in, line);)
+    objects.push_back(nlohmann::json::parse(line));
   return objects;
 }
 
@@ -64,7 +66,8 @@ TEST(AtrDecodeBatch, EachReportStartsWithTheSingleAtrReportOfBefore) {
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with("#")) atrs.push_back(line);
   }
-  const std::vector<std::string> golden = Blocks(ReadData("sample_reports.txt"));
+  const std::vector<std::string> golden =
+      Blocks(ReadData("sample_reports.txt"));
   ASSERT_EQ(atrs.size(), golden.size());
 
   const Outcome batch = Decode({}, ReadData("sample_atrs.txt"));
@@ -75,47 +78,68 @@ TEST(AtrDecodeBatch, EachReportStartsWithTheSingleAtrReportOfBefore) {
   for (std::size_t i = 0; i < golden.size(); ++i) {
     // A report without structure gets its ATR in front in a batch.
     const std::string expected =
-        golden[i].starts_with("ATR=") ? golden[i] : "ATR=" + HexList(Hex(atrs[i])) + "\n" + golden[i];
-    EXPECT_TRUE(reports[i].starts_with(expected)) << atrs[i] << "\n" << reports[i];
+        golden[i].starts_with("ATR=")
+            ? golden[i]
+            : "ATR=" + HexList(Hex(atrs[i])) + "\n" + golden[i];
+    EXPECT_TRUE(reports[i].starts_with(expected)) << atrs[i] << "\n"
+                                                  << reports[i];
   }
 }
 
 TEST(AtrDecodeBatch, ArgumentsAndInputFormsOfOtherTools) {
   const std::string single = Decode({std::string(kT1)}).out;
-  const Outcome forms = Decode({"3b:f8:13:00:00:81:31:fe:45:4a:43:4f:50:76:32:34:31:b7",
-                             "3B-F8-13-00-00-81-31-FE-45-4A-43-4F-50-76-32-34-31-B7",
-                             "0x3B 0xF8 0x13 0x00 0x00 0x81 0x31 0xFE 0x45 0x4A 0x43 0x4F 0x50 0x76 0x32 0x34 0x31 0xB7",
-                             "3BF8130000 8131FE454A434F5076323431B7"});
+  const Outcome forms =
+      Decode({"3b:f8:13:00:00:81:31:fe:45:4a:43:4f:50:76:32:34:31:b7",
+              "3B-F8-13-00-00-81-31-FE-45-4A-43-4F-50-76-32-34-31-B7",
+              "0x3B 0xF8 0x13 0x00 0x00 0x81 0x31 0xFE 0x45 0x4A 0x43 0x4F "
+              "0x50 0x76 0x32 0x34 0x31 0xB7",
+              "3BF8130000 8131FE454A434F5076323431B7"});
   EXPECT_EQ(forms.code, kExitOk);
   EXPECT_EQ(forms.out, single + "\n" + single + "\n" + single + "\n" + single);
 
-  // One per line, comments and blank lines skipped, an ATR wrapped over two lines.
-  const Outcome lines = Decode({"-"}, "# cards\n3B F8 13 00 00 81 31 FE 45  # JCOP\n4A 43 4F 50 76 32 34 31 B7\n\n"
-                                   "3B 02 14 50\r\n");
+  // One per line, comments and blank lines skipped, an ATR wrapped over two
+  // lines.
+  const Outcome lines = Decode({"-"},
+                               "# cards\n3B F8 13 00 00 81 31 FE 45  # "
+                               "JCOP\n4A 43 4F 50 76 32 34 31 B7\n\n"
+                               "3B 02 14 50\r\n");
   EXPECT_EQ(lines.code, kExitOk);
   EXPECT_EQ(lines.out, single + "\n" + Decode({std::string(kT0Plain)}).out);
 }
 
 TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
-  const std::string longBad = "3B 02 14 50 " + std::string(200, '0') + "Z" + std::string(200, '1');
-  const Outcome r = Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n3B 80 81\n");
+  const std::string longBad =
+      "3B 02 14 50 " + std::string(200, '0') + "Z" + std::string(200, '1');
+  const Outcome r =
+      Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n3B 80 81\n");
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_EQ(Blocks(r.out).size(), 2u);
-  EXPECT_NE(r.out.find("ATR=3B 80 81\nResult=truncated-interface\n"), std::string::npos);
-  EXPECT_NE(r.err.find("line 2: not a hex digit at column 5 ('G')"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 3: not a hex digit at column 213 ('Z')"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("ATR=3B 80 81\nResult=truncated-interface\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("line 2: not a hex digit at column 5 ('G')"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("line 3: not a hex digit at column 213 ('Z')"),
+            std::string::npos)
+      << r.err;
   EXPECT_LT(r.err.size(), 400u) << "the error echoes only an excerpt";
 
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 80 81"}).code, kExitParseFailure);
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 02 14 50"}).code, kExitOk);
   EXPECT_EQ(Decode({"--clock", "fast", "3B 02 14 50"}).code, kExitUsage);
   EXPECT_EQ(Decode({"--frobnicate"}).code, kExitUsage);
-  EXPECT_EQ(Decode({"--list", KVO_ATR_TEST_DATA "/no-such-list.txt", "--json", "3B 02 14 50"}).code, kExitUsage);
+  EXPECT_EQ(Decode({"--list", KVO_ATR_TEST_DATA "/no-such-list.txt", "--json",
+                    "3B 02 14 50"})
+                .code,
+            kExitUsage);
 }
 
 TEST(AtrDecodeBatch, JsonLinesForCleanAndFaultyAtrs) {
-  const Outcome r = Decode({"--json", std::string(kT1), "3B 80 81", std::string(kT0Plain) + " " + std::string(80, 'A'),
-                         "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", std::string(kBoth)});
+  const Outcome r =
+      Decode({"--json", std::string(kT1), "3B 80 81",
+              std::string(kT0Plain) + " " + std::string(80, 'A'),
+              "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6",
+              std::string(kBoth)});
   EXPECT_EQ(r.code, kExitParseFailure);
   const std::vector<nlohmann::json> j = JsonLines(r.out);
   ASSERT_EQ(j.size(), 5u);
@@ -183,15 +207,18 @@ TEST(AtrDecodeBatch, DetailsFollowTheUsualFields) {
       {"3B 10 7A", "Reserved", "FI, DI"},
       {"3B 80 81 11 FF EF", "Problem1", "IFSC FF is RFU"},
       {"3B 80 81 11 FF EF", "Reserved", "IFSC"},
-      {"3B 80 0F 8F", "Problem1", "the TDs announce only T=15, no transmission protocol"},
+      {"3B 80 0F 8F", "Problem1",
+       "the TDs announce only T=15, no transmission protocol"},
       {"3B 80 0F 8F", "Reserved", "(absent)"},
-      {"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", "TCKExpected", "B7"},
+      {"3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", "TCKExpected",
+       "B7"},
       // TA3, TB3, two historical bytes and TCK.
       {"3B 82 81 31", "Missing", "5"},
       // TD2 and TCK, and whatever TD2 announces.
       {"3B 80 81", "Missing", "at least 2"},
       {"3B 02 14", "Missing", "1"},
-      {kT0Plain, "BitRate", "13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz"},
+      {kT0Plain, "BitRate",
+       "13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz"},
   };
   for (const Case &c : cases) {
     const Outcome r = Decode({std::string(c.atr)});
@@ -210,8 +237,10 @@ TEST(AtrDecodeBatch, DetailsFollowTheUsualFields) {
 TEST(AtrDecodeBatch, DetailNamesNeverClashWithTheUsualOnes) {
   const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
   std::string input = ReadData("sample_atrs.txt");
-  input += "3B 80 81\n3B 02\n3B\n3C 00\n3B 10 7A\n3B 80 81 11 FF EF\n" + std::string(kT1) + "\n";
-  const std::vector<std::string> reports = Blocks(Decode({"--list", list}, input).out);
+  input += "3B 80 81\n3B 02\n3B\n3C 00\n3B 10 7A\n3B 80 81 11 FF EF\n" +
+           std::string(kT1) + "\n";
+  const std::vector<std::string> reports =
+      Blocks(Decode({"--list", list}, input).out);
   ASSERT_GT(reports.size(), 90u);
 
   std::set<std::string> usual;
@@ -219,18 +248,22 @@ TEST(AtrDecodeBatch, DetailNamesNeverClashWithTheUsualOnes) {
     const std::size_t end = report.find("Result=");
     ASSERT_NE(end, std::string::npos) << report;
     std::istringstream lines(report.substr(0, report.find('\n', end) + 1));
-    for (std::string line; std::getline(lines, line);) usual.insert(line.substr(0, line.find('=')));
+    for (std::string line; std::getline(lines, line);)
+      usual.insert(line.substr(0, line.find('=')));
   }
   // Every interface byte name a report can have, at any level.
   const std::regex interfaceByte("T[ABCD][0-9]+");
   std::size_t details = 0;
   for (const std::string &report : reports) {
-    std::istringstream lines(report.substr(report.find('\n', report.find("Result=")) + 1));
+    std::istringstream lines(
+        report.substr(report.find('\n', report.find("Result=")) + 1));
     std::set<std::string> seen;
     for (std::string line; std::getline(lines, line);) {
       const std::string name = line.substr(0, line.find('='));
       ASSERT_NE(line.find('='), std::string::npos) << line;
-      EXPECT_FALSE(usual.contains(name) || std::regex_match(name, interfaceByte)) << name;
+      EXPECT_FALSE(usual.contains(name) ||
+                   std::regex_match(name, interfaceByte))
+          << name;
       EXPECT_TRUE(seen.insert(name).second) << name << " twice in\n" << report;
       ++details;
     }
@@ -242,14 +275,20 @@ TEST(AtrDecodeBatch, DetailNamesNeverClashWithTheUsualOnes) {
 
 TEST(AtrDecodeBatch, CardNamesFromTheListGiven) {
   const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
-  const Outcome r = Decode({"--list", list, std::string(kT1), std::string(kT0Plain)});
-  EXPECT_NE(r.out.find("\nCard1=Nigerian eID Card (blank card)\nCard2=Chip is NXP JCOP 2.4.1R3\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\nCard1=Schlumberger Multiflex 3k\n"), std::string::npos);
+  const Outcome r =
+      Decode({"--list", list, std::string(kT1), std::string(kT0Plain)});
+  EXPECT_NE(r.out.find("\nCard1=Nigerian eID Card (blank card)\nCard2=Chip is "
+                       "NXP JCOP 2.4.1R3\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nCard1=Schlumberger Multiflex 3k\n"),
+            std::string::npos);
 
-  const auto j = JsonLines(Decode({"--json", "--list", list, "3B 02 14 50", "3B 02 14 51"}).out);
+  const auto j = JsonLines(
+      Decode({"--json", "--list", list, "3B 02 14 50", "3B 02 14 51"}).out);
   ASSERT_EQ(j.size(), 2u);
   EXPECT_EQ(j[0]["cards"][0]["atr"], "3B 02 14 50");
-  EXPECT_EQ(j[0]["cards"][0]["names"], nlohmann::json::array({"Schlumberger Multiflex 3k"}));
+  EXPECT_EQ(j[0]["cards"][0]["names"],
+            nlohmann::json::array({"Schlumberger Multiflex 3k"}));
   EXPECT_TRUE(j[1]["cards"].empty());
   // The names follow the usual fields.
   const std::string named = Decode({"--list", list, std::string(kT1)}).out;
@@ -260,17 +299,24 @@ TEST(AtrDecodeBatch, CardNamesFromTheListGiven) {
 }
 
 TEST(AtrDecodeBatch, InstalledListUnlessNoneIsAsked) {
-  const AtrDecodeEnvironment installed{KVO_ATR_TEST_DATA "/smartcard_list_sample.txt"};
+  const AtrDecodeEnvironment installed{KVO_ATR_TEST_DATA
+                                       "/smartcard_list_sample.txt"};
   const AtrDecodeEnvironment missing{KVO_ATR_TEST_DATA "/no-such-list.txt"};
-  auto decode = [](const std::vector<std::string> &args, const AtrDecodeEnvironment &environment) {
+  auto decode = [](const std::vector<std::string> &args,
+                   const AtrDecodeEnvironment &environment) {
     std::istringstream in;
     std::ostringstream out, err;
     const int code = RunAtrDecode(args, in, out, err, environment);
     return Outcome{code, out.str(), err.str()};
   };
-  EXPECT_EQ(Field(decode({"3B 02 14 50"}, installed).out, "Card1"), "Schlumberger Multiflex 3k");
-  EXPECT_EQ(Field(decode({"--no-list", "3B 02 14 50"}, installed).out, "Card1"), "(absent)");
-  EXPECT_TRUE(JsonLines(decode({"--no-list", "--json", "3B 02 14 50"}, installed).out).at(0)["cards"].empty());
+  EXPECT_EQ(Field(decode({"3B 02 14 50"}, installed).out, "Card1"),
+            "Schlumberger Multiflex 3k");
+  EXPECT_EQ(Field(decode({"--no-list", "3B 02 14 50"}, installed).out, "Card1"),
+            "(absent)");
+  EXPECT_TRUE(
+      JsonLines(decode({"--no-list", "--json", "3B 02 14 50"}, installed).out)
+          .at(0)["cards"]
+          .empty());
   // A list that is not installed is no error.
   const Outcome none = decode({"3B 02 14 50"}, missing);
   EXPECT_EQ(none.code, kExitOk);

@@ -15,7 +15,9 @@ namespace {
 // Interface bytes announced by T0 and the TDs of a complete structure.
 std::size_t InterfaceCount(const Atr &atr) {
   std::size_t n = 0;
-  for (const InterfaceGroup &g : atr.groups) n += g.ta.has_value() + g.tb.has_value() + g.tc.has_value() + g.td.has_value();
+  for (const InterfaceGroup &g : atr.groups)
+    n += g.ta.has_value() + g.tb.has_value() + g.tc.has_value() +
+         g.td.has_value();
   return n;
 }
 
@@ -27,7 +29,8 @@ TEST(AtrRandomInput, EveryStringGivesAConsistentAnswer) {
     std::vector<std::uint8_t> bytes(length(rng));
     for (auto &b : bytes) b = static_cast<std::uint8_t>(byte(rng));
     // Most strings start with a valid TS so the chain parser gets exercised.
-    if (!bytes.empty() && round % 4 != 0) bytes[0] = round % 2 ? kTsDirect : kTsInverse;
+    if (!bytes.empty() && round % 4 != 0)
+      bytes[0] = round % 2 ? kTsDirect : kTsInverse;
     SCOPED_TRACE(HexList(bytes));
 
     const ParseOutcome out = ParseAtr(bytes);
@@ -35,7 +38,8 @@ TEST(AtrRandomInput, EveryStringGivesAConsistentAnswer) {
     if (HasStructure(out.result)) {
       EXPECT_LE(a.length, bytes.size());
       EXPECT_LE(a.length, kMaxAtrLength);
-      EXPECT_EQ(a.length, 2 + InterfaceCount(a) + a.historical.size() + (a.tck ? 1 : 0));
+      EXPECT_EQ(a.length,
+                2 + InterfaceCount(a) + a.historical.size() + (a.tck ? 1 : 0));
       EXPECT_EQ(a.historical.size(), a.t0 & 0x0Fu);
       // A bad checksum is reported before trailing bytes.
       if (out.result == ParseResult::Ok) {
@@ -55,10 +59,18 @@ TEST(AtrRandomInput, EveryStringGivesAConsistentAnswer) {
       EXPECT_LE(p.voltageCode, kVoltage3Or5);
     } else {
       switch (out.result) {
-        case ParseResult::TooShort: EXPECT_LT(bytes.size(), 2u); break;
-        case ParseResult::InvalidTs: EXPECT_TRUE(bytes[0] != kTsDirect && bytes[0] != kTsInverse); break;
-        case ParseResult::TooLong: EXPECT_GT(bytes.size(), kMaxAtrLength); break;
-        default: EXPECT_LE(bytes.size(), kMaxAtrLength) << ResultName(out.result); break;
+        case ParseResult::TooShort:
+          EXPECT_LT(bytes.size(), 2u);
+          break;
+        case ParseResult::InvalidTs:
+          EXPECT_TRUE(bytes[0] != kTsDirect && bytes[0] != kTsInverse);
+          break;
+        case ParseResult::TooLong:
+          EXPECT_GT(bytes.size(), kMaxAtrLength);
+          break;
+        default:
+          EXPECT_LE(bytes.size(), kMaxAtrLength) << ResultName(out.result);
+          break;
       }
     }
 
@@ -68,7 +80,9 @@ TEST(AtrRandomInput, EveryStringGivesAConsistentAnswer) {
     EXPECT_EQ(rec[offset::kParseResult], static_cast<std::uint8_t>(out.result));
 
     const std::string report = FormatReport(bytes);
-    EXPECT_NE(report.find("Result=" + std::string(ResultName(out.result)) + "\n"), std::string::npos);
+    EXPECT_NE(
+        report.find("Result=" + std::string(ResultName(out.result)) + "\n"),
+        std::string::npos);
   }
 }
 
@@ -79,21 +93,27 @@ TEST(AtrRandomInput, WellFormedAtrsRoundTrip) {
   std::uniform_int_distribution<int> byte(0, 255);
   int checked = 0;
   for (int round = 0; round < 5000; ++round) {
-    std::vector<std::uint8_t> bytes = {round % 2 ? kTsDirect : kTsInverse, static_cast<std::uint8_t>(byte(rng))};
+    std::vector<std::uint8_t> bytes = {round % 2 ? kTsDirect : kTsInverse,
+                                       static_cast<std::uint8_t>(byte(rng))};
     std::vector<InterfaceGroup> groups;
     bool tckDue = false;
     std::uint8_t follows = bytes[1];
     for (;;) {
       InterfaceGroup &g = groups.emplace_back();
-      if (follows & 0x10) bytes.push_back(*(g.ta = static_cast<std::uint8_t>(byte(rng))));
-      if (follows & 0x20) bytes.push_back(*(g.tb = static_cast<std::uint8_t>(byte(rng))));
-      if (follows & 0x40) bytes.push_back(*(g.tc = static_cast<std::uint8_t>(byte(rng))));
+      if (follows & 0x10)
+        bytes.push_back(*(g.ta = static_cast<std::uint8_t>(byte(rng))));
+      if (follows & 0x20)
+        bytes.push_back(*(g.tb = static_cast<std::uint8_t>(byte(rng))));
+      if (follows & 0x40)
+        bytes.push_back(*(g.tc = static_cast<std::uint8_t>(byte(rng))));
       if ((follows & 0x80) == 0 || bytes.size() > kMaxAtrLength) break;
       // Let chains end now and then.
-      follows = static_cast<std::uint8_t>(byte(rng) & (groups.size() > 3 ? 0x7F : 0xFF));
+      follows = static_cast<std::uint8_t>(byte(rng) &
+                                          (groups.size() > 3 ? 0x7F : 0xFF));
       bytes.push_back(*(g.td = follows));
       if ((follows & 0x0F) != 0) tckDue = true;
-      if ((follows & 0xF0) == 0) break;  // a TD announcing nothing ends the chain
+      if ((follows & 0xF0) == 0)
+        break;  // a TD announcing nothing ends the chain
     }
     const std::vector<std::uint8_t> historical(bytes[1] & 0x0F, 0x5A);
     bytes.insert(bytes.end(), historical.begin(), historical.end());
@@ -119,7 +139,8 @@ TEST(AtrRandomInput, WellFormedAtrsRoundTrip) {
       EXPECT_EQ(out.atr.groups[i].td, groups[i].td);
     }
   }
-  EXPECT_GT(checked, 1000) << "the generator should mostly stay within 33 bytes";
+  EXPECT_GT(checked, 1000)
+      << "the generator should mostly stay within 33 bytes";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The historical bytes by category indicator and COMPACT-TLV object.
+#include "kvo_atr/historical.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "atr_cases.h"
-#include "kvo_atr/historical.h"
 
 namespace kvo::atr::test {
 namespace {
@@ -30,52 +31,121 @@ TEST_P(HistoricalTable, Decodes) {
   EXPECT_EQ(h.category, c.category);
   std::vector<std::string> objects;
   for (const HistoricalObject &o : h.objects) {
-    objects.push_back(std::to_string(o.tag) + (o.malformed ? "!" : "") + ":" + o.meaning);
+    objects.push_back(std::to_string(o.tag) + (o.malformed ? "!" : "") + ":" +
+                      o.meaning);
   }
   EXPECT_EQ(objects, c.objects);
-  EXPECT_EQ(h.status && h.status->lifeCycle ? *h.status->lifeCycle : -1, c.lifeCycle);
-  EXPECT_EQ(h.status && h.status->statusWord ? *h.status->statusWord : -1, c.statusWord);
+  EXPECT_EQ(h.status && h.status->lifeCycle ? *h.status->lifeCycle : -1,
+            c.lifeCycle);
+  EXPECT_EQ(h.status && h.status->statusWord ? *h.status->statusWord : -1,
+            c.statusWord);
   EXPECT_EQ(h.problems.size(), c.problems);
 }
 
 const HistoricalCase kHistoricalCases[] = {
     {"Empty", "", HistoricalCategory::None, {}, -1, -1, 0},
     // JCOP: proprietary text.
-    {"Proprietary", "4A 43 4F 50 76 32 34 31", HistoricalCategory::Proprietary, {}, -1, -1, 0},
-    {"ReservedCategory", "85 01 02", HistoricalCategory::Reserved, {}, -1, -1, 0},
-    // Category 80: service data, capabilities with chaining and four channels, pre-issuing data.
-    {"CompactTlvObjects", "80 31 A0 73 BE 21 13 67 44 01 02 03 04 05 06", HistoricalCategory::CompactTlv,
-     {"3:application selection by full DF name; BER-TLV data objects in EF.DIR; "
+    {"Proprietary",
+     "4A 43 4F 50 76 32 34 31",
+     HistoricalCategory::Proprietary,
+     {},
+     -1,
+     -1,
+     0},
+    {"ReservedCategory",
+     "85 01 02",
+     HistoricalCategory::Reserved,
+     {},
+     -1,
+     -1,
+     0},
+    // Category 80: service data, capabilities with chaining and four channels,
+    // pre-issuing data.
+    {"CompactTlvObjects",
+     "80 31 A0 73 BE 21 13 67 44 01 02 03 04 05 06",
+     HistoricalCategory::CompactTlv,
+     {"3:application selection by full DF name; BER-TLV data objects in "
+      "EF.DIR; "
       "EF.DIR and EF.ATR read by READ RECORD(S); card with MF",
-      "7:DF selection by full DF name; DF selection by path; DF selection by file identifier; "
-      "implicit DF selection; short EF identifier supported; record number supported; "
-      "write functions: proprietary write; FF is padding; data unit 2 quartet(s); "
+      "7:DF selection by full DF name; DF selection by path; DF selection by "
+      "file identifier; "
+      "implicit DF selection; short EF identifier supported; record number "
+      "supported; "
+      "write functions: proprietary write; FF is padding; data unit 2 "
+      "quartet(s); "
       "logical channels assigned by card, at most 4",
       "6:"},
-     -1, -1, 0},
+     -1,
+     -1,
+     0},
     // Category 80 with a status indicator object of LCS and SW.
-    {"StatusObject", "80 65 A2 01 01 01 3D 72 D6 43 83 05 90 00", HistoricalCategory::CompactTlv,
-     {"6:", "7:DF selection by full DF name; DF selection by partial DF name; DF selection by file identifier; "
-             "short EF identifier supported; record number supported; write functions: write OR; FF is padding; "
-             "data unit 8 quartet(s)",
+    {"StatusObject",
+     "80 65 A2 01 01 01 3D 72 D6 43 83 05 90 00",
+     HistoricalCategory::CompactTlv,
+     {"6:",
+      "7:DF selection by full DF name; DF selection by partial DF name; DF "
+      "selection by file identifier; "
+      "short EF identifier supported; record number supported; write "
+      "functions: write OR; FF is padding; "
+      "data unit 8 quartet(s)",
       "8:life cycle operational (activated); SW 90 00"},
-     5, 0x9000, 0},
-    // Category 00: objects, then LCS and SW at the end; country code 250, issuer 1234.
-    {"StatusAtEnd", "00 12 25 0F 22 12 34 07 90 00", HistoricalCategory::StatusAtEnd,
-     {"1:country 250", "2:IIN 1234"}, 7, 0x9000, 0},
-    {"StatusAtEndTooShort", "00 90 00", HistoricalCategory::StatusAtEnd, {}, -1, -1, 1},
+     5,
+     0x9000,
+     0},
+    // Category 00: objects, then LCS and SW at the end; country code 250,
+    // issuer 1234.
+    {"StatusAtEnd",
+     "00 12 25 0F 22 12 34 07 90 00",
+     HistoricalCategory::StatusAtEnd,
+     {"1:country 250", "2:IIN 1234"},
+     7,
+     0x9000,
+     0},
+    {"StatusAtEndTooShort",
+     "00 90 00",
+     HistoricalCategory::StatusAtEnd,
+     {},
+     -1,
+     -1,
+     1},
     {"DirReference", "10 2A", HistoricalCategory::DirReference, {}, -1, -1, 0},
-    {"DirReferenceWithoutByte", "10", HistoricalCategory::DirReference, {}, -1, -1, 1},
+    {"DirReferenceWithoutByte",
+     "10",
+     HistoricalCategory::DirReference,
+     {},
+     -1,
+     -1,
+     1},
     // An application identifier longer than the bytes left.
-    {"MalformedObject", "80 F5 A0 00 00", HistoricalCategory::CompactTlv, {"15!:"}, -1, -1, 1},
+    {"MalformedObject",
+     "80 F5 A0 00 00",
+     HistoricalCategory::CompactTlv,
+     {"15!:"},
+     -1,
+     -1,
+     1},
     // PC/SC storage cards write the identifier as BER-TLV 4F 0C.
-    {"PcscStorageCard", "80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00", HistoricalCategory::CompactTlv,
-     {"15:BER-TLV 4F as PC/SC part 3 writes it"}, -1, -1, 0},
-    {"StatusIndicatorOfFourBytes", "80 84 01 02 03 04", HistoricalCategory::CompactTlv, {"8:"}, -1, -1, 1},
+    {"PcscStorageCard",
+     "80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00",
+     HistoricalCategory::CompactTlv,
+     {"15:BER-TLV 4F as PC/SC part 3 writes it"},
+     -1,
+     -1,
+     0},
+    {"StatusIndicatorOfFourBytes",
+     "80 84 01 02 03 04",
+     HistoricalCategory::CompactTlv,
+     {"8:"},
+     -1,
+     -1,
+     1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Categories, HistoricalTable, ::testing::ValuesIn(kHistoricalCases),
-                         [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Categories, HistoricalTable,
+                         ::testing::ValuesIn(kHistoricalCases),
+                         [](const auto &param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(HistoricalLifeCycle, NamesTheStates) {
   EXPECT_EQ(LifeCycleText(0x00), "no information");

@@ -39,7 +39,8 @@ TEST_P(AtrParseTable, ResultAndShape) {
     EXPECT_EQ(out.atr.length, c.length);
     EXPECT_EQ(out.atr.ts, bytes[0]);
     EXPECT_EQ(out.atr.t0, bytes[1]);
-    EXPECT_EQ(out.atr.tckValid, c.tck != kNoTck && c.result != ParseResult::ChecksumError);
+    EXPECT_EQ(out.atr.tckValid,
+              c.tck != kNoTck && c.result != ParseResult::ChecksumError);
   }
 }
 
@@ -51,28 +52,37 @@ const ParseCase kParseCases[] = {
     {"T1WithTck", kT1, ParseResult::Ok, 18, 3, 8, 0xB7},
     {"T0AndT1AndClass", kBoth, ParseResult::Ok, 27, 4, 15, 0x40},
     {"InverseConvention", kInverse, ParseResult::Ok, 9, 1, 5, kNoTck},
-    {"ClassIndicatorOnlyNeedsTck", "3B 80 80 1F 03 1C", ParseResult::Ok, 6, 3, 0, 0x1C},
+    {"ClassIndicatorOnlyNeedsTck", "3B 80 80 1F 03 1C", ParseResult::Ok, 6, 3,
+     0, 0x1C},
     {"Longest33Bytes", kLongest, ParseResult::Ok, 33, 4, 15, 0x01},
     // Complete but flawed: the structure is still returned.
-    {"BadTck", "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6", ParseResult::ChecksumError, 18, 3, 8,
-     0xB6},
-    {"T0CardSendingATck", "3B 02 14 50 46", ParseResult::TrailingBytes, 4, 1, 2, kNoTck},
+    {"BadTck", "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B6",
+     ParseResult::ChecksumError, 18, 3, 8, 0xB6},
+    {"T0CardSendingATck", "3B 02 14 50 46", ParseResult::TrailingBytes, 4, 1, 2,
+     kNoTck},
     // Nothing usable.
     {"Empty", "", ParseResult::TooShort, 0, 0, 0, kNoTck},
     {"TsOnly", "3B", ParseResult::TooShort, 0, 0, 0, kNoTck},
     {"InverseTsOnly", "3F", ParseResult::TooShort, 0, 0, 0, kNoTck},
     {"OneInvalidByte", "FF", ParseResult::InvalidTs, 0, 0, 0, kNoTck},
     {"InvalidTs", "3C 02 14 50", ParseResult::InvalidTs, 0, 0, 0, kNoTck},
-    {"InverseSeenWithoutConversion", "03 02 14 50", ParseResult::InvalidTs, 0, 0, 0, kNoTck},
+    {"InverseSeenWithoutConversion", "03 02 14 50", ParseResult::InvalidTs, 0,
+     0, 0, kNoTck},
     // Cut short.
-    {"T0PromisesFourInterfaceBytes", "3B F8 13 00", ParseResult::TruncatedInterface, 0, 1, 0, kNoTck},
-    {"Td1PromisesTd2", "3B 80 81", ParseResult::TruncatedInterface, 0, 2, 0, kNoTck},
-    {"Td2PromisesTwoGetsOne", "3B 80 81 31 FE", ParseResult::TruncatedInterface, 0, 3, 0, kNoTck},
-    {"FewerHistoricalThanK", "3B 02 14", ParseResult::TruncatedHistorical, 0, 1, 1, kNoTck},
-    {"NoHistoricalAtAll", "3B 0F", ParseResult::TruncatedHistorical, 0, 1, 0, kNoTck},
-    {"T1WithoutTck", "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31", ParseResult::MissingTck, 0, 3, 8,
+    {"T0PromisesFourInterfaceBytes", "3B F8 13 00",
+     ParseResult::TruncatedInterface, 0, 1, 0, kNoTck},
+    {"Td1PromisesTd2", "3B 80 81", ParseResult::TruncatedInterface, 0, 2, 0,
      kNoTck},
-    {"T1NoHistoryWithoutTck", "3B 80 01", ParseResult::MissingTck, 0, 1, 0, kNoTck},
+    {"Td2PromisesTwoGetsOne", "3B 80 81 31 FE", ParseResult::TruncatedInterface,
+     0, 3, 0, kNoTck},
+    {"FewerHistoricalThanK", "3B 02 14", ParseResult::TruncatedHistorical, 0, 1,
+     1, kNoTck},
+    {"NoHistoricalAtAll", "3B 0F", ParseResult::TruncatedHistorical, 0, 1, 0,
+     kNoTck},
+    {"T1WithoutTck", "3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31",
+     ParseResult::MissingTck, 0, 3, 8, kNoTck},
+    {"T1NoHistoryWithoutTck", "3B 80 01", ParseResult::MissingTck, 0, 1, 0,
+     kNoTck},
     // Over the 33-byte limit.
     {"ChainNeeds34Bytes",
      "3B FF 11 00 00 E0 00 0A F1 FE 45 01 F1 20 55 00 11 7F "
@@ -85,7 +95,9 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrs, AtrParseTable, ::testing::ValuesIn(kParseCases),
-                         [](const auto &param_info) { return std::string(param_info.param.name); });
+                         [](const auto &param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(AtrParse, SplitsEveryLevelInOrder) {
   const ParseOutcome out = ParseAtr(Hex(kBoth));
@@ -119,7 +131,8 @@ TEST(AtrParse, SplitsEveryLevelInOrder) {
 
 TEST(AtrHexText, AcceptsBlanksOrNoneAndRejectsHalfBytes) {
   EXPECT_EQ(ParseHexText("3B 02 14 50"), ParseHexText("3b021450"));
-  EXPECT_EQ(ParseHexText("3B0214\t50\n"), (std::vector<std::uint8_t>{0x3B, 0x02, 0x14, 0x50}));
+  EXPECT_EQ(ParseHexText("3B0214\t50\n"),
+            (std::vector<std::uint8_t>{0x3B, 0x02, 0x14, 0x50}));
   EXPECT_EQ(ParseHexText("  "), std::vector<std::uint8_t>{});
   EXPECT_FALSE(ParseHexText("3B 2 14"));
   EXPECT_FALSE(ParseHexText("3B021"));

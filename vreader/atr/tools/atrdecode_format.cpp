@@ -47,20 +47,22 @@ std::string Hex2(std::uint8_t b) {
 
 std::string FdText(const Parameters &p) {
   std::string s = ExactRatioText(p.fi, p.di);
-  if (p.fi != 0 && p.di != 0 && p.fi % p.di != 0) s += " (reader " + std::to_string(p.clocksPerBit) + ")";
+  if (p.fi != 0 && p.di != 0 && p.fi % p.di != 0)
+    s += " (reader " + std::to_string(p.clocksPerBit) + ")";
   return s;
 }
 
 std::string GuardText(std::uint8_t n) {
   if (n == kMinimumGuardTime) {
-    return "minimum: " + std::to_string(kCharacterEtu) + " etu for T=0, " + std::to_string(kMinimumT1Etu) +
-           " etu for T=1";
+    return "minimum: " + std::to_string(kCharacterEtu) + " etu for T=0, " +
+           std::to_string(kMinimumT1Etu) + " etu for T=1";
   }
   return std::to_string(kCharacterEtu + n) + " etu";
 }
 
 std::string ObjectText(const HistoricalObject &o) {
-  std::string s = Hex2(static_cast<std::uint8_t>(o.tag << 4 | (o.value.size() & 0x0F)));
+  std::string s =
+      Hex2(static_cast<std::uint8_t>(o.tag << 4 | (o.value.size() & 0x0F)));
   s += o.name.empty() ? " tag " + Hex2(o.tag).substr(1) : " " + o.name;
   s += ": " + HexList(o.value);
   if (o.malformed) s += " (malformed)";
@@ -78,19 +80,26 @@ const char *ReservedField(std::string_view code) {
 
 const char *CategoryText(HistoricalCategory c) {
   switch (c) {
-    case HistoricalCategory::StatusAtEnd: return "COMPACT-TLV, status at the end";
-    case HistoricalCategory::DirReference: return "DIR data reference";
-    case HistoricalCategory::CompactTlv: return "COMPACT-TLV";
-    case HistoricalCategory::Reserved: return "RFU";
-    case HistoricalCategory::Proprietary: return "proprietary";
-    case HistoricalCategory::None: break;
+    case HistoricalCategory::StatusAtEnd:
+      return "COMPACT-TLV, status at the end";
+    case HistoricalCategory::DirReference:
+      return "DIR data reference";
+    case HistoricalCategory::CompactTlv:
+      return "COMPACT-TLV";
+    case HistoricalCategory::Reserved:
+      return "RFU";
+    case HistoricalCategory::Proprietary:
+      return "proprietary";
+    case HistoricalCategory::None:
+      break;
   }
   return "none";
 }
 
 std::string StatusText(const StatusIndicator &s) {
   std::string t;
-  if (s.lifeCycle) t = "LCS " + Hex2(*s.lifeCycle) + " (" + LifeCycleText(*s.lifeCycle) + ")";
+  if (s.lifeCycle)
+    t = "LCS " + Hex2(*s.lifeCycle) + " (" + LifeCycleText(*s.lifeCycle) + ")";
   if (s.statusWord) {
     if (!t.empty()) t += ", ";
     t += "SW " + Hex2(static_cast<std::uint8_t>(*s.statusWord >> 8)) + " " +
@@ -178,7 +187,10 @@ class Json {
   // Length of the valid UTF-8 sequence at the start of s, 0 if there is none.
   static std::size_t Utf8Length(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[0]);
-    const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    const std::size_t n = c >= 0xF0 && c <= 0xF4  ? 4
+                          : c >= 0xE0             ? 3
+                          : c >= 0xC2 && c < 0xE0 ? 2
+                                                  : 0;
     if (n == 0 || s.size() < n) return 0;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0;
@@ -193,7 +205,8 @@ class Json {
 void JsonHistorical(Json &j, const HistoricalBytes &h) {
   j.Open('{');
   j.Key("category").Text(CategoryName(h.category));
-  if (h.category != HistoricalCategory::None) j.Key("categoryByte").Int(h.categoryByte);
+  if (h.category != HistoricalCategory::None)
+    j.Key("categoryByte").Int(h.categoryByte);
   if (!h.objects.empty()) {
     j.Key("objects").Open('[');
     for (const HistoricalObject &o : h.objects) {
@@ -223,14 +236,15 @@ void JsonHistorical(Json &j, const HistoricalBytes &h) {
 
 }  // namespace
 
-void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const Examination &e,
-                   const ReportContext &context) {
+void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
+                   const Examination &e, const ReportContext &context) {
   auto line = [&out](std::string_view name, std::string_view value) {
     out.append(name).append("=").append(value).append("\n");
   };
   // Names that come more than once carry a number, so that every name is
   // unique within a report.
-  auto numbered = [&line](std::string_view name, std::size_t index, std::string_view value) {
+  auto numbered = [&line](std::string_view name, std::size_t index,
+                          std::string_view value) {
     line(std::string(name) + std::to_string(index + 1), value);
   };
   const ParseOutcome &s = e.structure;
@@ -245,15 +259,20 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
       static constexpr const char *kNames[] = {"TA", "TB", "TC", "TD"};
       for (std::size_t level = 1; level <= atr.groups.size(); ++level) {
         const InterfaceGroup &g = atr.groups[level - 1];
-        const std::optional<std::uint8_t> *slots[] = {&g.ta, &g.tb, &g.tc, &g.td};
+        const std::optional<std::uint8_t> *slots[] = {&g.ta, &g.tb, &g.tc,
+                                                      &g.td};
         for (std::size_t k = 0; k < 4; ++k) {
-          if (*slots[k]) line("Received" + std::string(kNames[k]) + std::to_string(level), Hex2(**slots[k]));
+          if (*slots[k])
+            line("Received" + std::string(kNames[k]) + std::to_string(level),
+                 Hex2(**slots[k]));
         }
       }
       line("ReceivedHist", HexList(atr.historical));
     }
   }
-  if (s.missing != 0) line("Missing", (s.missingOpen ? "at least " : "") + std::to_string(s.missing));
+  if (s.missing != 0)
+    line("Missing",
+         (s.missingOpen ? "at least " : "") + std::to_string(s.missing));
   if (e.expectedTck) line("TCKExpected", Hex2(*e.expectedTck));
   if (e.parameters) {
     const Parameters &p = *e.parameters;
@@ -263,7 +282,9 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
     for (const Clock &c : Clocks(p, context)) {
       if (!rates.empty()) rates += ", ";
       const double rate = BitRate(p, c.mhz * 1e6);
-      rates += rate > 0 ? std::to_string(static_cast<long long>(rate + 0.5)) + " bit/s" : "RFU";
+      rates += rate > 0 ? std::to_string(static_cast<long long>(rate + 0.5)) +
+                              " bit/s"
+                        : "RFU";
       rates += " at " + Number(c.mhz) + " MHz" + (c.fmax ? " (fmax)" : "");
     }
     line("BitRate", rates);
@@ -279,7 +300,8 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
   if (e.historical && e.historical->category != HistoricalCategory::None) {
     const HistoricalBytes &h = *e.historical;
     line("HistCategory", Hex2(h.categoryByte) + " " + CategoryText(h.category));
-    for (std::size_t i = 0; i < h.objects.size(); ++i) numbered("HistObject", i, ObjectText(h.objects[i]));
+    for (std::size_t i = 0; i < h.objects.size(); ++i)
+      numbered("HistObject", i, ObjectText(h.objects[i]));
     if (h.status) line("HistStatus", StatusText(*h.status));
     if (h.dirReference) line("HistDirReference", Hex2(*h.dirReference));
     if (!h.rest.empty()) line("HistData", HexList(h.rest));
@@ -288,11 +310,12 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const 
   for (const atrnames::CardEntry *card : context.cards) {
     for (const std::string &name : card->names) numbered("Card", names++, name);
   }
-  for (std::size_t i = 0; i < e.problems.size(); ++i) numbered("Problem", i, e.problems[i].text);
+  for (std::size_t i = 0; i < e.problems.size(); ++i)
+    numbered("Problem", i, e.problems[i].text);
 }
 
-void AppendJson(std::string &out, std::span<const std::uint8_t> input, const Examination &e,
-                const ReportContext &context) {
+void AppendJson(std::string &out, std::span<const std::uint8_t> input,
+                const Examination &e, const ReportContext &context) {
   Json j(out);
   const ParseOutcome &s = e.structure;
   const Atr &atr = s.atr;

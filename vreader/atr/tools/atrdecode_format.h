@@ -21,11 +21,11 @@ struct ReportContext {
 
 // Appends the fields that follow the usual report, each under a name the
 // usual report never uses.
-void AppendDetails(std::string &out, std::span<const std::uint8_t> input, const Examination &e,
-                   const ReportContext &context);
+void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
+                   const Examination &e, const ReportContext &context);
 
 // Appends one JSON object and a line end.
-void AppendJson(std::string &out, std::span<const std::uint8_t> input, const Examination &e,
-                const ReportContext &context);
+void AppendJson(std::string &out, std::span<const std::uint8_t> input,
+                const Examination &e, const ReportContext &context);
 
 }  // namespace kvo::atr

@@ -20,7 +20,8 @@ constexpr const char *kUsageLine = "usage: atrdecode [OPTIONS] [ATR ...]\n";
 constexpr const char *kHelp =
     "Decodes smart cards' answers-to-reset as the reader does.\n"
     "\n"
-    "Each argument is one ATR; without arguments, or with \"-\", ATRs are read\n"
+    "Each argument is one ATR; without arguments, or with \"-\", ATRs are "
+    "read\n"
     "from standard input, one a line (blank lines and # comments skipped).\n"
     "Hex as other tools print it: 3B021450, \"3B 02 14 50\", 3b:02:14:50,\n"
     "3B-02-14-50, 0x3B 0x02 ...; arguments that are single bytes\n"
@@ -28,7 +29,8 @@ constexpr const char *kHelp =
     "the next argument or line unless that starts with 3B or 3F.\n"
     "\n"
     "The usual Name=value fields come first, as they always have; after them\n"
-    "exact F/D, guard time, bit rates, reserved values, historical bytes, card\n"
+    "exact F/D, guard time, bit rates, reserved values, historical bytes, "
+    "card\n"
     "names and every problem found, in fields of their own.\n"
     "\n"
     "Options:\n"
@@ -64,7 +66,8 @@ struct Piece {
   std::string origin;
 };
 
-bool ParseOptions(std::span<const std::string> args, Options &o, std::ostream &err) {
+bool ParseOptions(std::span<const std::string> args, Options &o,
+                  std::ostream &err) {
   bool operands = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
@@ -76,7 +79,8 @@ bool ParseOptions(std::span<const std::string> args, Options &o, std::ostream &e
     // reported as unknown options.
     std::string name = a;
     std::optional<std::string> value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+    if (const auto eq = a.find('=');
+        a.rfind("--", 0) == 0 && eq != std::string::npos) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
     }
@@ -105,14 +109,18 @@ bool ParseOptions(std::span<const std::string> args, Options &o, std::ostream &e
       const auto v = takeValue();
       if (!v) return false;
       double mhz = 0;
-      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), mhz);
-      if (ec != std::errc() || end != v->data() + v->size() || !(mhz > 0 && mhz <= 1000)) {
-        err << "atrdecode: --clock takes a clock in MHz, not \"" << v->substr(0, kExcerptLength) << "\"\n";
+      const auto [end, ec] =
+          std::from_chars(v->data(), v->data() + v->size(), mhz);
+      if (ec != std::errc() || end != v->data() + v->size() ||
+          !(mhz > 0 && mhz <= 1000)) {
+        err << "atrdecode: --clock takes a clock in MHz, not \""
+            << v->substr(0, kExcerptLength) << "\"\n";
         return false;
       }
       o.clocksMHz.push_back(mhz);
     } else {
-      err << "atrdecode: unknown option " << a.substr(0, kExcerptLength) << "\n";
+      err << "atrdecode: unknown option " << a.substr(0, kExcerptLength)
+          << "\n";
       return false;
     }
   }
@@ -136,7 +144,8 @@ std::string Printable(std::string_view text) {
 
 // At most kExcerptLength characters of `text` around position `at`.
 std::string Excerpt(std::string_view text, std::size_t at) {
-  const std::size_t start = at > kExcerptLength / 2 ? at - kExcerptLength / 2 : 0;
+  const std::size_t start =
+      at > kExcerptLength / 2 ? at - kExcerptLength / 2 : 0;
   std::string s = start > 0 ? "..." : "";
   s += Printable(text.substr(start, kExcerptLength));
   if (start + kExcerptLength < text.size()) s += "...";
@@ -169,14 +178,17 @@ bool Incomplete(const Batch &b) {
          r == ParseResult::TruncatedHistorical || r == ParseResult::MissingTck;
 }
 
-void Collect(const std::vector<Piece> &pieces, bool oneAtr, Batch &batch, std::ostream &err) {
+void Collect(const std::vector<Piece> &pieces, bool oneAtr, Batch &batch,
+             std::ostream &err) {
   std::vector<std::uint8_t> bytes;
   HexTextError error;
   bool continuable = false;
   for (const Piece &p : pieces) {
     if (!ReadHexText(p.text, bytes, error)) {
-      err << "atrdecode: " << p.origin << ": " << error.reason << " at column " << error.position + 1 << " ('"
-          << Printable(p.text.substr(error.position, 1)) << "'): " << Excerpt(p.text, error.position) << "\n";
+      err << "atrdecode: " << p.origin << ": " << error.reason << " at column "
+          << error.position + 1 << " ('"
+          << Printable(p.text.substr(error.position, 1))
+          << "'): " << Excerpt(p.text, error.position) << "\n";
       batch.badInput = true;
       continuable = false;
       continue;
@@ -185,10 +197,14 @@ void Collect(const std::vector<Piece> &pieces, bool oneAtr, Batch &batch, std::o
       continuable = false;
       continue;
     }
-    const bool joins = !batch.ends.empty() && (oneAtr || (continuable && !StartsAtr(bytes) && Incomplete(batch)));
+    const bool joins =
+        !batch.ends.empty() &&
+        (oneAtr || (continuable && !StartsAtr(bytes) && Incomplete(batch)));
     batch.bytes.insert(batch.bytes.end(), bytes.begin(), bytes.end());
-    if (joins) batch.ends.back() = batch.bytes.size();
-    else batch.ends.push_back(batch.bytes.size());
+    if (joins)
+      batch.ends.back() = batch.bytes.size();
+    else
+      batch.ends.push_back(batch.bytes.size());
     continuable = true;
   }
 }
@@ -224,7 +240,8 @@ bool AllSingleBytes(const std::vector<std::string> &args) {
 
 }  // namespace
 
-int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostream &out, std::ostream &err,
+int RunAtrDecode(std::span<const std::string> args, std::istream &in,
+                 std::ostream &out, std::ostream &err,
                  const AtrDecodeEnvironment &environment) {
   Options o;
   if (!ParseOptions(args, o, err)) {
@@ -242,7 +259,8 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostre
 
   std::string input;
   std::vector<Piece> pieces;
-  const bool fromInput = o.atrs.empty() || (o.atrs.size() == 1 && o.atrs[0] == "-");
+  const bool fromInput =
+      o.atrs.empty() || (o.atrs.size() == 1 && o.atrs[0] == "-");
   if (fromInput) {
     std::ostringstream text;
     text << in.rdbuf();
@@ -265,7 +283,8 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostre
   if (batch.ends.empty() && !batch.badInput) batch.ends.push_back(0);
 
   std::optional<atrnames::CardList> cards;
-  const std::string listPath = o.noList ? "" : o.list.value_or(environment.defaultCardList);
+  const std::string listPath =
+      o.noList ? "" : o.list.value_or(environment.defaultCardList);
   if (!listPath.empty()) {
     cards = atrnames::CardList::FromFile(listPath);
     if (!cards && o.list) {
@@ -292,7 +311,8 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostre
       if (i != 0) report += '\n';
       const std::string classic = FormatReport(atr);
       // A batch report starts with its ATR, also when it has no structure.
-      if (several && classic.rfind("ATR=", 0) != 0) report.append("ATR=").append(HexList(atr)).append("\n");
+      if (several && classic.rfind("ATR=", 0) != 0)
+        report.append("ATR=").append(HexList(atr)).append("\n");
       report += classic;
       const Examination e = Examine(atr);
       AppendDetails(report, atr, e, context);

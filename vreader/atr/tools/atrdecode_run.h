@@ -10,11 +10,13 @@ namespace kvo::atr {
 
 // Exit codes of atrdecode.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitParseFailure = 1;  // an ATR gave anything but Result=ok
-inline constexpr int kExitUsage = 2;         // bad options or input that is not hex
+inline constexpr int kExitParseFailure =
+    1;                                // an ATR gave anything but Result=ok
+inline constexpr int kExitUsage = 2;  // bad options or input that is not hex
 
 // pcsc-tools' list of cards, looked up when it is installed.
-inline constexpr const char *kSystemCardList = "/usr/share/pcsc/smartcard_list.txt";
+inline constexpr const char *kSystemCardList =
+    "/usr/share/pcsc/smartcard_list.txt";
 
 struct AtrDecodeEnvironment {
   // The card list read when no --list is given; empty for none. The command
@@ -25,7 +27,8 @@ struct AtrDecodeEnvironment {
 
 // args excludes the program name. With no ATR arguments, or the single
 // argument "-", the ATRs are read from `in`, one a line.
-int RunAtrDecode(std::span<const std::string> args, std::istream &in, std::ostream &out, std::ostream &err,
+int RunAtrDecode(std::span<const std::string> args, std::istream &in,
+                 std::ostream &out, std::ostream &err,
                  const AtrDecodeEnvironment &environment = {});
 
 }  // namespace kvo::atr

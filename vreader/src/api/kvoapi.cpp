@@ -6,8 +6,8 @@
 
 #include "kvo/kvoapi.h"
 
-#include "bytes.h"
 #include "api/library.h"
+#include "bytes.h"
 
 #include <cstring>
 #include <string>
@@ -60,8 +60,7 @@ Command CommandOf(const KvoRequest &r)
     return c;
 }
 
-template <typename Body>
-int32_t Guarded(Body body) noexcept
+template <typename Body> int32_t Guarded(Body body) noexcept
 {
     try {
         return body();
@@ -111,8 +110,7 @@ int32_t KvoGet(int32_t handle, KvoRequest *request)
     return Guarded([&] {
         if (!request || request->OutCapacity < 0)
             return int32_t{KVO_ERR_BAD_ARGUMENT};
-        const Reply reply =
-            Library::Instance().Request(handle, Library::Operation::Get, CommandOf(*request));
+        const Reply reply = Library::Instance().Request(handle, Library::Operation::Get, CommandOf(*request));
         if (reply.code != KVO_OK)
             return reply.code;
         return Deliver(*request, reply.data);
@@ -153,8 +151,8 @@ int32_t KvoWait(int32_t handle, KvoRequest *request)
         if (!request || request->OutCapacity < 0)
             return int32_t{KVO_ERR_BAD_ARGUMENT};
         vreader::DeviceEvent event;
-        const int32_t code = Library::Instance().Wait(handle, request->Control == 1,
-                                                      request->Timeout, Capacity(*request), event);
+        const int32_t code = Library::Instance().Wait(handle, request->Control == 1, request->Timeout,
+                                                      Capacity(*request), event);
         if (code == KVO_ERR_BUFFER_TOO_SMALL)
             request->OutLength = static_cast<int32_t>(event.data.size());
         if (code != KVO_OK)

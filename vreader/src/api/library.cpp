@@ -44,11 +44,10 @@ std::string Describe(const Command &c, Library::Operation operation)
     const std::string component = " c=" + std::to_string(c.component);
     switch (operation) {
     case Library::Operation::Get:
-        return "Get" + component + " p=" + std::to_string(c.property) +
-               " t=" + std::to_string(c.form);
+        return "Get" + component + " p=" + std::to_string(c.property) + " t=" + std::to_string(c.form);
     case Library::Operation::Set:
-        return "Set" + component + " p=" + std::to_string(c.property) +
-               " t=" + std::to_string(c.form) + " in=" + HexOf(c.input);
+        return "Set" + component + " p=" + std::to_string(c.property) + " t=" + std::to_string(c.form) +
+               " in=" + HexOf(c.input);
     case Library::Operation::Call:
         return "Call" + component + " f=" + std::to_string(c.function) + " in=" + HexOf(c.input);
     }
@@ -60,12 +59,9 @@ template <typename Target>
 Reply Dispatch(Target &target, Library::Operation operation, const Command &command)
 {
     switch (operation) {
-    case Library::Operation::Get:
-        return target.Get(command);
-    case Library::Operation::Set:
-        return target.Set(command);
-    case Library::Operation::Call:
-        return target.Call(command);
+    case Library::Operation::Get: return target.Get(command);
+    case Library::Operation::Set: return target.Set(command);
+    case Library::Operation::Call: return target.Call(command);
     }
     return {};
 }
@@ -93,8 +89,7 @@ bool Library::Install(std::string_view text, const std::string &source)
         config = ParseConfiguration(text);
         pcscConfig = pcsc::ParseConfig(text);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n",
-                     source.c_str(), e.what());
+        std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n", source.c_str(), e.what());
         used = false;
         config = ParseConfiguration(BuiltinConfigText());
         pcscConfig = pcsc::ParseConfig(BuiltinConfigText());
@@ -115,8 +110,7 @@ int32_t Library::LoadFile(const std::string &path)
 {
     const auto text = ReadFile(path);
     if (!text) {
-        std::fprintf(stderr, "vreader: cannot read %s; using the built-in configuration\n",
-                     path.c_str());
+        std::fprintf(stderr, "vreader: cannot read %s; using the built-in configuration\n", path.c_str());
         Install(BuiltinConfigText(), "built-in");
         return KVO_ERR_BAD_ARGUMENT;
     }
@@ -248,9 +242,9 @@ void Library::TraceLine(const Session *session, int32_t handle, const std::strin
 {
     if (!trace_.Enabled())
         return;
-    const std::string name = session->reader ? session->reader->Config().name
-                                              : std::string(pcsc::Instances::kPrefix) +
-                                                    session->pcsc->Reader();
+    const std::string name = session->reader
+                                 ? session->reader->Config().name
+                                 : std::string(pcsc::Instances::kPrefix) + session->pcsc->Reader();
     trace_.Line(timeMs_, name + " #" + std::to_string(handle) + ' ' + text);
 }
 
@@ -303,9 +297,8 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
             TraceLine(s, handle,
                       what + std::to_string(code) +
                           (code == KVO_OK ? " c=" + std::to_string(event.component) +
-                                                " f=" + std::to_string(event.function) +
-                                                " st=" + std::to_string(event.status) +
-                                                " out=" + HexOf(event.data)
+                                                " f=" + std::to_string(event.function) + " st=" +
+                                                std::to_string(event.status) + " out=" + HexOf(event.data)
                                           : std::string()));
         return code;
     }
@@ -320,7 +313,7 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
         Reader &reader = *session->reader;
         if (const DeviceEvent *next = reader.Events().Peek(completionsOnly)) {
             if (next->data.size() > capacity) {
-                event = *next;  // left queued; the caller learns the size needed
+                event = *next; // left queued; the caller learns the size needed
                 TraceLine(session, handle, what + std::to_string(KVO_ERR_BUFFER_TOO_SMALL));
                 return KVO_ERR_BUFFER_TOO_SMALL;
             }
@@ -328,8 +321,8 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
             reader.Events().Remove(next);
             TraceLine(session, handle,
                       what + "0 c=" + std::to_string(event.component) +
-                          " f=" + std::to_string(event.function) +
-                          " st=" + std::to_string(event.status) + " out=" + HexOf(event.data));
+                          " f=" + std::to_string(event.function) + " st=" + std::to_string(event.status) +
+                          " out=" + HexOf(event.data));
             return KVO_OK;
         }
         if (now >= deadline) {

@@ -12,13 +12,13 @@
 // advance by however far the host's clock has moved since the last call.
 // Swapping the clock (KvoSetClock) therefore never makes the readers jump.
 
-#include "bytes.h"
-#include "model/clock.h"
-#include "config/configuration.h"
-#include "model/notificationqueue.h"
-#include "pcsc/pcscinstances.h"
-#include "model/reader.h"
 #include "api/trace.h"
+#include "bytes.h"
+#include "config/configuration.h"
+#include "model/clock.h"
+#include "model/notificationqueue.h"
+#include "model/reader.h"
+#include "pcsc/pcscinstances.h"
 
 #include <map>
 #include <memory>
@@ -56,8 +56,8 @@ public:
 
 private:
     struct Session {
-        Reader *reader = nullptr;  // a configured instance, or
-        std::shared_ptr<pcsc::Device> pcsc;  // a PC/SC reader
+        Reader *reader = nullptr;           // a configured instance, or
+        std::shared_ptr<pcsc::Device> pcsc; // a PC/SC reader
         int64_t requests = 0;
     };
 

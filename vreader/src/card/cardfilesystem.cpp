@@ -32,8 +32,7 @@ uint16_t CardFileSystem::Select(uint16_t id)
     return sw::kFileNotFound;
 }
 
-CardAnswer CardFileSystem::ReadBinary(std::optional<uint8_t> sfi, size_t offset, size_t wanted,
-                                      bool exactLe)
+CardAnswer CardFileSystem::ReadBinary(std::optional<uint8_t> sfi, size_t offset, size_t wanted, bool exactLe)
 {
     const ElementaryFile *file = current_;
     if (sfi) {

@@ -14,12 +14,12 @@ namespace vreader {
 // Status words (SW1 SW2) of ISO 7816-4 that the demo cards answer with.
 namespace sw {
 inline constexpr uint16_t kOk = 0x9000;
-inline constexpr uint16_t kEndReached = 0x6282;   // fewer bytes than asked: end of the file
-inline constexpr uint16_t kWrongLength = 0x6700;  // Lc or Le missing, present or inconsistent
-inline constexpr uint16_t kNoCurrentEf = 0x6986;  // command not allowed: no EF selected
+inline constexpr uint16_t kEndReached = 0x6282;  // fewer bytes than asked: end of the file
+inline constexpr uint16_t kWrongLength = 0x6700; // Lc or Le missing, present or inconsistent
+inline constexpr uint16_t kNoCurrentEf = 0x6986; // command not allowed: no EF selected
 inline constexpr uint16_t kFileNotFound = 0x6A82;
 inline constexpr uint16_t kWrongP1P2 = 0x6A86;
-inline constexpr uint16_t kLcInconsistent = 0x6A87;  // Lc does not suit P1 P2
+inline constexpr uint16_t kLcInconsistent = 0x6A87; // Lc does not suit P1 P2
 inline constexpr uint16_t kOffsetOutside = 0x6B00;  // offset at or beyond the end of the EF
 inline constexpr uint16_t kWrongLe = 0x6C00;        // SW2: the exact length available
 inline constexpr uint16_t kInsUnknown = 0x6D00;

@@ -40,9 +40,9 @@ std::optional<CommandApdu> SplitCommand(const Bytes &command)
         return std::nullopt;
     CommandApdu c{command[0], command[1], command[2], command[3], {}, std::nullopt};
     if (command.size() == 4)
-        return c;  // case 1
+        return c; // case 1
     if (command.size() == 5) {
-        c.ne = NeOf(command[4]);  // case 2
+        c.ne = NeOf(command[4]); // case 2
         return c;
     }
     // Lc 00 would open extended lengths, which the demo cards do not speak.
@@ -51,7 +51,7 @@ std::optional<CommandApdu> SplitCommand(const Bytes &command)
         return std::nullopt;
     c.data.assign(command.begin() + 5, command.begin() + 5 + static_cast<std::ptrdiff_t>(lc));
     if (command.size() == 6 + lc)
-        c.ne = NeOf(command.back());  // case 4
+        c.ne = NeOf(command.back()); // case 4
     return c;
 }
 
@@ -124,8 +124,7 @@ CardAnswer ChipCard::ReadBinary(const CommandApdu &c)
             return {{}, sw::kWrongP1P2};
         return files_.ReadBinary(sfi, c.p2, *c.ne, spec_->exactLe);
     }
-    return files_.ReadBinary(std::nullopt, static_cast<size_t>(c.p1) << 8 | c.p2, *c.ne,
-                             spec_->exactLe);
+    return files_.ReadBinary(std::nullopt, static_cast<size_t>(c.p1) << 8 | c.p2, *c.ne, spec_->exactLe);
 }
 
 } // namespace vreader

@@ -15,8 +15,8 @@ namespace vreader {
 // A command APDU split as ISO 7816-3 12.1 (short lengths) has it.
 struct CommandApdu {
     uint8_t cla = 0, ins = 0, p1 = 0, p2 = 0;
-    Bytes data;                 // Lc bytes
-    std::optional<size_t> ne;   // Le as a count, 00 meaning 256; none without Le
+    Bytes data;               // Lc bytes
+    std::optional<size_t> ne; // Le as a count, 00 meaning 256; none without Le
 };
 
 // nullopt when the bytes are no command (fewer than 4) or their lengths

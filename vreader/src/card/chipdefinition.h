@@ -17,8 +17,8 @@ namespace vreader {
 // An elementary file with transparent structure (ISO 7816-4), read with
 // READ BINARY.
 struct ElementaryFile {
-    uint16_t id = 0;  // file identifier, selected with SELECT
-    uint8_t sfi = 0;  // short file identifier 1..30; 0: none
+    uint16_t id = 0; // file identifier, selected with SELECT
+    uint8_t sfi = 0; // short file identifier 1..30; 0: none
     Bytes data;
 };
 
@@ -28,16 +28,16 @@ enum class SlowCommand : uint8_t {
     Activate = 1 << 0,
     Select = 1 << 1,
     ReadBinary = 1 << 2,
-    AnyApdu = 1 << 3,  // every command APDU
+    AnyApdu = 1 << 3, // every command APDU
 };
 
 struct ChipDefinition {
-    Bytes atr;                      // as the reader receives it (TS first)
-    std::optional<uint8_t> protocol;  // T to run when the ATR offers several
-    bool mute = false;              // no answer to reset: activation fails
-    bool exactLe = false;           // a read past the end answers 6C xx
-    uint8_t slow = 0;               // SlowCommand bits
-    int32_t answerMs = 0;           // how long a slow command takes
+    Bytes atr;                       // as the reader receives it (TS first)
+    std::optional<uint8_t> protocol; // T to run when the ATR offers several
+    bool mute = false;               // no answer to reset: activation fails
+    bool exactLe = false;            // a read past the end answers 6C xx
+    uint8_t slow = 0;                // SlowCommand bits
+    int32_t answerMs = 0;            // how long a slow command takes
     std::vector<ElementaryFile> files;
 
     bool Slow(SlowCommand command) const { return (slow & static_cast<uint8_t>(command)) != 0; }
@@ -49,8 +49,8 @@ using ChipRef = std::shared_ptr<const ChipDefinition>;
 // of the line to the cards.
 struct ContactConfig {
     static constexpr size_t kSockets = 7;
-    std::array<ChipRef, kSockets> sams;  // sams[0] is socket 1; null: empty
-    int32_t lineBytesPerSecond = 0;      // 0: transfers take no time
+    std::array<ChipRef, kSockets> sams; // sams[0] is socket 1; null: empty
+    int32_t lineBytesPerSecond = 0;     // 0: transfers take no time
 };
 
 } // namespace vreader

@@ -10,7 +10,7 @@ constexpr uint8_t kTagClass = 0xDF;
 constexpr uint8_t kTagTrack1 = 0x23;
 constexpr uint8_t kTagTrack2 = 0x22;
 constexpr uint8_t kTagId = 0x0D;
-constexpr size_t kMaxItemBytes = 255;  // one length byte
+constexpr size_t kMaxItemBytes = 255; // one length byte
 
 void AddItem(Bytes &items, uint8_t tag, const Bytes &value)
 {
@@ -74,8 +74,7 @@ ContactlessCard ParseContactless(const json &value, const std::string &where)
         if (hex->size() % 2 != 0 || hex->size() > 2 * kMaxItemBytes)
             Reject(where + ": contactless \"id\" must be at most 255 bytes in hexadecimal");
         // One run of digits: no blanks between the bytes.
-        const auto id = hex->find_first_of(" \t") == std::string::npos ? BytesOfHex(*hex)
-                                                                         : std::nullopt;
+        const auto id = hex->find_first_of(" \t") == std::string::npos ? BytesOfHex(*hex) : std::nullopt;
         if (!id)
             Reject(where + ": contactless \"id\" must be hexadecimal");
         card.id = *id;

@@ -17,7 +17,7 @@ namespace vreader {
 
 struct ContactlessCard {
     std::optional<std::string> track1;
-    std::optional<std::string> track2;  // digits and "="
+    std::optional<std::string> track2; // digits and "="
     std::optional<Bytes> id;
 };
 

@@ -195,7 +195,8 @@ ChipRef ParseChip(const json &card, const std::string &where)
         const std::string photoAt = at + " photo";
         if (!photo->is_object())
             Reject(photoAt + " must be an object");
-        const std::string id = card.contains("id") && card["id"].is_string() ? card["id"].get<std::string>() : "";
+        const std::string id =
+            card.contains("id") && card["id"].is_string() ? card["id"].get<std::string>() : "";
         const auto seed = Whole(*photo, "seed", photoAt, 0, UINT32_MAX);
         const auto initials = Text(*photo, "initials", photoAt);
         const auto lengthField = Whole(*photo, "lengthField", photoAt, 0, UINT16_MAX);
@@ -203,8 +204,8 @@ ChipRef ParseChip(const json &card, const std::string &where)
                                         initials ? *initials : InitialsOf(personal.value_or("")));
         AddFile(*spec,
                 {kPhotoFileId, kPhotoSfi,
-                 PhotoFile(jpeg, lengthField ? std::optional(static_cast<uint16_t>(*lengthField))
-                                             : std::nullopt)},
+                 PhotoFile(jpeg,
+                           lengthField ? std::optional(static_cast<uint16_t>(*lengthField)) : std::nullopt)},
                 at);
     }
     ParseFiles(*chip, *spec, at);
@@ -212,7 +213,7 @@ ChipRef ParseChip(const json &card, const std::string &where)
 }
 
 ContactConfig ParseContact(const json &instance, const std::map<std::string, Card> &cards,
-                         const std::string &where)
+                           const std::string &where)
 {
     ContactConfig contact;
     contact.lineBytesPerSecond =

@@ -20,7 +20,7 @@ ChipRef ParseChip(const nlohmann::json &card, const std::string &where);
 // The contact interface of an instance (its own fields merged over its
 // model's); SAMs name cards with a chip.
 ContactConfig ParseContact(const nlohmann::json &instance, const std::map<std::string, Card> &cards,
-                         const std::string &where);
+                           const std::string &where);
 
 // The personal record file as the demo cards carry it: the text, padded
 // with blanks to `size` bytes.

@@ -46,12 +46,9 @@ ModelConfig ParseModel(const json &m, const std::string &where)
     const json &bits = ObjectAt(m, "statusBits", where);
     const std::string bitsWhere = where + " statusBits";
     model.bits.slot = static_cast<uint8_t>(Whole(bits, "slot", bitsWhere, model.bits.slot, 0, 255));
-    model.bits.inside =
-        static_cast<uint8_t>(Whole(bits, "inside", bitsWhere, model.bits.inside, 0, 255));
-    model.bits.takenIn =
-        static_cast<uint8_t>(Whole(bits, "takenIn", bitsWhere, model.bits.takenIn, 0, 255));
-    model.bits.seated =
-        static_cast<uint8_t>(Whole(bits, "seated", bitsWhere, model.bits.seated, 0, 255));
+    model.bits.inside = static_cast<uint8_t>(Whole(bits, "inside", bitsWhere, model.bits.inside, 0, 255));
+    model.bits.takenIn = static_cast<uint8_t>(Whole(bits, "takenIn", bitsWhere, model.bits.takenIn, 0, 255));
+    model.bits.seated = static_cast<uint8_t>(Whole(bits, "seated", bitsWhere, model.bits.seated, 0, 255));
     return model;
 }
 
@@ -78,13 +75,11 @@ Card ParseCard(const json &c, const std::string &where)
 // A deck entry: a card id (the hand inserts the card), or {"swipe": id} or
 // {"tap": id} (the hand swipes it past the head, or holds it to the
 // contactless unit).
-Card DeckEntry(const json &entry, const std::map<std::string, Card> &cards,
-               const std::string &where)
+Card DeckEntry(const json &entry, const std::map<std::string, Card> &cards, const std::string &where)
 {
     Presentation presented = Presentation::Insert;
     const json *id = &entry;
-    if (entry.is_object() && entry.size() == 1 &&
-        (entry.contains("swipe") || entry.contains("tap"))) {
+    if (entry.is_object() && entry.size() == 1 && (entry.contains("swipe") || entry.contains("tap"))) {
         presented = entry.contains("swipe") ? Presentation::Swipe : Presentation::Tap;
         id = &entry.begin().value();
     }
@@ -141,7 +136,7 @@ Configuration ParseConfiguration(std::string_view text)
             Reject("a model has no \"name\"");
         if (!models.emplace(name, m).second)
             Reject("model \"" + name + "\" is defined twice");
-        ParseModel(m, "model \"" + name + "\"");  // checked on its own, used or not
+        ParseModel(m, "model \"" + name + "\""); // checked on its own, used or not
     }
 
     std::map<std::string, Card> cards;

@@ -35,8 +35,7 @@ std::optional<std::string> Text(const json &object, const char *key, const std::
     return v->get<std::string>();
 }
 
-std::string Text(const json &object, const char *key, const std::string &where,
-                 const std::string &fallback)
+std::string Text(const json &object, const char *key, const std::string &where, const std::string &fallback)
 {
     return Text(object, key, where).value_or(fallback);
 }
@@ -51,8 +50,8 @@ bool Flag(const json &object, const char *key, const std::string &where, bool fa
     return v->get<bool>();
 }
 
-std::optional<int64_t> Whole(const json &object, const char *key, const std::string &where,
-                             int64_t min, int64_t max)
+std::optional<int64_t> Whole(const json &object, const char *key, const std::string &where, int64_t min,
+                             int64_t max)
 {
     const json *v = Field(object, key);
     if (!v)
@@ -65,8 +64,8 @@ std::optional<int64_t> Whole(const json &object, const char *key, const std::str
     return n;
 }
 
-int32_t Whole(const json &object, const char *key, const std::string &where, int32_t fallback,
-              int64_t min, int64_t max)
+int32_t Whole(const json &object, const char *key, const std::string &where, int32_t fallback, int64_t min,
+              int64_t max)
 {
     return static_cast<int32_t>(Whole(object, key, where, min, max).value_or(fallback));
 }

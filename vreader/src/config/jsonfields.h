@@ -22,14 +22,13 @@ const json *Field(const json &object, const char *key);
 const json &Member(const json &object, const char *key, const std::string &where);
 
 std::optional<std::string> Text(const json &object, const char *key, const std::string &where);
-std::string Text(const json &object, const char *key, const std::string &where,
-                 const std::string &fallback);
+std::string Text(const json &object, const char *key, const std::string &where, const std::string &fallback);
 bool Flag(const json &object, const char *key, const std::string &where, bool fallback = false);
 // A whole number from min to max.
-std::optional<int64_t> Whole(const json &object, const char *key, const std::string &where,
-                             int64_t min, int64_t max);
-int32_t Whole(const json &object, const char *key, const std::string &where, int32_t fallback,
-              int64_t min, int64_t max);
+std::optional<int64_t> Whole(const json &object, const char *key, const std::string &where, int64_t min,
+                             int64_t max);
+int32_t Whole(const json &object, const char *key, const std::string &where, int32_t fallback, int64_t min,
+              int64_t max);
 // An object or a list; absent, an empty one.
 const json &ObjectAt(const json &object, const char *key, const std::string &where);
 const json &ArrayAt(const json &object, const char *key, const std::string &where);

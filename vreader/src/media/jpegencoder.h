@@ -12,7 +12,7 @@ namespace vreader {
 struct RgbImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb;  // width * height pixels, red, green, blue, rows top first
+    std::vector<uint8_t> rgb; // width * height pixels, red, green, blue, rows top first
 
     RgbImage(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0) {}
     uint8_t *At(int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }

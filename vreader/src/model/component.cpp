@@ -23,12 +23,9 @@ Bytes Formatted(const Bytes &value, int32_t form)
         four.resize(4, 0);
         return four;
     }
-    case KVO_TYPE_BYTE:
-        return {value.empty() ? uint8_t{0} : value.front()};
-    case KVO_TYPE_TEXT:
-        return TextBytes(std::string(value.begin(), value.end()));
-    default:
-        return value;
+    case KVO_TYPE_BYTE: return {value.empty() ? uint8_t{0} : value.front()};
+    case KVO_TYPE_TEXT: return TextBytes(std::string(value.begin(), value.end()));
+    default: return value;
     }
 }
 
@@ -68,8 +65,7 @@ Reply Component::Set(int32_t property, int32_t form, const Bytes &value)
         // Text ends at its first zero byte, if it has one.
         stored.erase(std::find(stored.begin(), stored.end(), uint8_t{0}), stored.end());
         break;
-    default:
-        break;
+    default: break;
     }
     if (p.accept) {
         if (const int32_t code = p.accept(stored); code != KVO_OK)
@@ -87,8 +83,7 @@ Reply Component::Call(int32_t function, const Bytes &input)
     return it->second(input);
 }
 
-void Component::AddSetting(int32_t id, std::initializer_list<int32_t> forms, Bytes initial,
-                           Accept accept)
+void Component::AddSetting(int32_t id, std::initializer_list<int32_t> forms, Bytes initial, Accept accept)
 {
     properties_[id] = Property{forms, std::move(initial), nullptr, std::move(accept), true};
 }

@@ -36,8 +36,7 @@ protected:
     using Function = std::function<Reply(const Bytes &input)>;
 
     // A property the host can write; it reads back what was written last.
-    void AddSetting(int32_t id, std::initializer_list<int32_t> forms, Bytes initial,
-                    Accept accept = nullptr);
+    void AddSetting(int32_t id, std::initializer_list<int32_t> forms, Bytes initial, Accept accept = nullptr);
     // A read-only property with a fixed value.
     void AddConstant(int32_t id, int32_t form, Bytes value);
     // A read-only property computed at each read.

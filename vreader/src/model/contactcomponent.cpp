@@ -62,8 +62,7 @@ Reply ContactComponent::Get(int32_t property, int32_t form) const
             return Failed(kUndecodable);
         return Done(kvo::atr::ParameterRecordForAtr(*card.atr));
     }
-    default:
-        return Component::Get(property, form);
+    default: return Component::Get(property, form);
     }
 }
 

@@ -18,7 +18,7 @@ protected:
     // The active card of the selected slot; `atr` null when there is none.
     struct ActiveCard {
         const Bytes *atr = nullptr;
-        std::optional<uint8_t> protocol;  // none: the reader could not tell
+        std::optional<uint8_t> protocol; // none: the reader could not tell
     };
 
     ContactComponent();

@@ -15,8 +15,7 @@ constexpr uint8_t kWatch = 0x01;
 constexpr uint8_t kStopWatching = 0x03;
 } // namespace
 
-ContactlessUnit::ContactlessUnit(NotificationQueue &events)
-    : Component(KVO_COMP_CONTACTLESS), events_(events)
+ContactlessUnit::ContactlessUnit(NotificationQueue &events) : Component(KVO_COMP_CONTACTLESS), events_(events)
 {
     AddFunction(KVO_CL_COMMAND, [this](const Bytes &input) {
         if (input.size() != kCommandLength ||
@@ -35,8 +34,8 @@ void ContactlessUnit::Tapped(const Card &card)
     // watching, goes unnoticed.
     if (!watching_ || !card.contactless)
         return;
-    events_.Push(DeviceEvent{false, KVO_COMP_CONTACTLESS, 0, KVO_STATUS_DONE,
-                             ContactlessItems(*card.contactless)});
+    events_.Push(
+        DeviceEvent{false, KVO_COMP_CONTACTLESS, 0, KVO_STATUS_DONE, ContactlessItems(*card.contactless)});
 }
 
 } // namespace vreader

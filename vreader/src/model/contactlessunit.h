@@ -6,15 +6,14 @@
 // 01: value 01 has the unit watch for cards (as it does from power-up), 03
 // has it stop watching.
 
-#include "model/component.h"
 #include "config/configuration.h"
+#include "model/component.h"
 #include "model/notificationqueue.h"
 
 namespace vreader {
 
 class ContactlessUnit final : public Component {
 public:
-
     explicit ContactlessUnit(NotificationQueue &events);
     const Bytes &LastCommand() const { return lastCommand_; }
     bool Watching() const { return watching_; }

@@ -2,8 +2,7 @@
 
 namespace vreader {
 
-DeviceInfo::DeviceInfo(const std::string &model, const std::string &software)
-    : Component(KVO_COMP_DEVICE)
+DeviceInfo::DeviceInfo(const std::string &model, const std::string &software) : Component(KVO_COMP_DEVICE)
 {
     AddConstant(KVO_DEVICE_MODEL, KVO_TYPE_TEXT, Bytes(model.begin(), model.end()));
     AddConstant(KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Bytes(software.begin(), software.end()));

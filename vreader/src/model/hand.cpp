@@ -2,10 +2,7 @@
 
 namespace vreader {
 
-Hand::Hand(const HandTiming &timing, std::vector<Card> deck)
-    : timing_(timing), deck_(std::move(deck))
-{
-}
+Hand::Hand(const HandTiming &timing, std::vector<Card> deck) : timing_(timing), deck_(std::move(deck)) {}
 
 void Hand::Start(int64_t now, const Transport &transport)
 {
@@ -34,8 +31,7 @@ void Hand::Act(Transport &transport)
     planned_ = Move::None;
     bool done = false;
     switch (move) {
-    case Move::None:
-        return;
+    case Move::None: return;
     case Move::Insert: {
         const Card &card = deck_[nextCard_];
         if (card.presented == Presentation::Insert) {
@@ -52,12 +48,8 @@ void Hand::Act(Transport &transport)
             nextCard_ = (nextCard_ + 1) % deck_.size();
         break;
     }
-    case Move::Seat:
-        done = transport.Seat();
-        break;
-    case Move::Unseat:
-        done = transport.Unseat();
-        break;
+    case Move::Seat: done = transport.Seat(); break;
+    case Move::Unseat: done = transport.Unseat(); break;
     case Move::Pull: {
         // The card goes back into the deck as it leaves the reader, with
         // whatever the reader wrote on it.
@@ -89,8 +81,7 @@ void Hand::Watch(int64_t now, const Transport &transport)
         if (position == CardPosition::Seated)
             Plan(Move::Unseat, now + timing_.removeDelayMs);
         else if (position == CardPosition::Slot)
-            Plan(Move::Pull,
-                 now + (lastMove_ == Move::Unseat ? timing_.pullMs : timing_.removeDelayMs));
+            Plan(Move::Pull, now + (lastMove_ == Move::Unseat ? timing_.pullMs : timing_.removeDelayMs));
         return;
     }
     // A card just put in the slot: push it home, or pull it out early.

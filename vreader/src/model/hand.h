@@ -44,7 +44,7 @@ private:
     HandTiming timing_;
     std::vector<Card> deck_;
     size_t nextCard_ = 0;
-    std::optional<size_t> inReader_;  // the deck card in the reader
+    std::optional<size_t> inReader_; // the deck card in the reader
     Presenter present_;
     bool started_ = false;
     Move planned_ = Move::None;

@@ -24,9 +24,8 @@ MagneticReader::MagneticReader(const ModelConfig &model, NotificationQueue &even
         lastRead_.reset();
         return Done();
     });
-    AddFunction(KVO_MAG_READ_RESULT, [this](const Bytes &) {
-        return Done(ReadResultBytes(lastRead_.value_or(StripeRead{})));
-    });
+    AddFunction(KVO_MAG_READ_RESULT,
+                [this](const Bytes &) { return Done(ReadResultBytes(lastRead_.value_or(StripeRead{}))); });
     AddSetting(KVO_MAG_READ_MODE, {KVO_TYPE_INT32}, Int32Bytes(0), ZeroToTwo);
     if (!encoder_)
         return;
@@ -42,8 +41,7 @@ void MagneticReader::HeadPass(const Card &card, int pass)
 void MagneticReader::Swiped(const Card &card)
 {
     const StripeRead read = ReadPass(card.stripe ? &*card.stripe : nullptr, 1);
-    events_.Push(
-        DeviceEvent{false, KVO_COMP_MAG_NOTIFY, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
+    events_.Push(DeviceEvent{false, KVO_COMP_MAG_NOTIFY, 0, KVO_STATUS_DONE, SwipeNotificationBytes(read)});
 }
 
 Reply MagneticReader::TakeTrack(const Bytes &input)
@@ -75,7 +73,7 @@ bool MagneticReader::CardAtEncoder(const Transport &transport) const
 Reply MagneticReader::StartWrite(Transport &transport, int64_t now)
 {
     if (write_)
-        return NotCompleted();  // one write at a time
+        return NotCompleted(); // one write at a time
     Write write;
     write.due = now + kWriteMs;
     write.tracks = std::exchange(trackData_, {});
@@ -111,13 +109,13 @@ void MagneticReader::FinishWrite(Transport &transport)
     transport.Hold(false);
     Card *card = transport.CurrentCard();
     if (write.fault == kWriteOk && (!card || !card->stripe))
-        write.fault = kNoCard;  // held, so not expected; but never write on nothing
+        write.fault = kNoCard; // held, so not expected; but never write on nothing
     if (write.fault == kWriteOk) {
         Stripe &stripe = *card->stripe;
         for (int track = 1; track <= 3; ++track) {
             const auto &text = write.tracks[static_cast<size_t>(track - 1)];
             if (!text)
-                continue;  // a track without write data keeps what it holds
+                continue; // a track without write data keeps what it holds
             stripe.tracks[static_cast<size_t>(track - 1)] = EncodedTrack(track, *text);
             // Freshly recorded flux decodes on every pass.
             stripe.failFirst &= static_cast<uint8_t>(~TrackBit(track));

@@ -16,8 +16,8 @@
 // far onto the card and completes a short while later with a completion of
 // component 130, function 131.
 
-#include "model/component.h"
 #include "config/configuration.h"
+#include "model/component.h"
 #include "model/notificationqueue.h"
 #include "model/stripe.h"
 #include "model/transport.h"
@@ -36,10 +36,10 @@ public:
     // Byte 1 of a write completion: why the write failed (0 when it did not).
     enum WriteFault : uint8_t {
         kWriteOk = 0,
-        kNoCard = 1,          // no card where the encoder can reach it
-        kNotWritable = 2,     // a card without a stripe, or one marked unwritable
-        kNoEncoder = 3,       // the model has no encoder
-        kNothingToWrite = 4,  // no track write data since the last write
+        kNoCard = 1,         // no card where the encoder can reach it
+        kNotWritable = 2,    // a card without a stripe, or one marked unwritable
+        kNoEncoder = 3,      // the model has no encoder
+        kNothingToWrite = 4, // no track write data since the last write
     };
 
     MagneticReader(const ModelConfig &model, NotificationQueue &events);

@@ -32,8 +32,7 @@ MotorisedTransport::MotorisedTransport(const ModelConfig &model)
     AddFunction(KVO_TR_EJECT, [this](const Bytes &) {
         ejecting_ = true;
         switch (position_) {
-        case CardPosition::Out:
-            break;
+        case CardPosition::Out: break;
         case CardPosition::Slot:
             // Already at the slot: it stays there, given back.
             due_.reset();

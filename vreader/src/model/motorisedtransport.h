@@ -30,7 +30,7 @@ private:
     int32_t ejectMs_;
     bool intake_ = false;
     bool inward_ = false;
-    bool ejecting_ = false;  // the last order was an eject
+    bool ejecting_ = false; // the last order was an eject
 };
 
 } // namespace vreader

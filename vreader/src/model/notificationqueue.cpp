@@ -7,9 +7,8 @@ namespace vreader {
 void NotificationQueue::Push(DeviceEvent event)
 {
     const auto isNotification = [](const DeviceEvent &e) { return !e.completion; };
-    if (!event.completion &&
-        std::count_if(events_.begin(), events_.end(), isNotification) >=
-            static_cast<std::ptrdiff_t>(kMaxNotifications))
+    if (!event.completion && std::count_if(events_.begin(), events_.end(), isNotification) >=
+                                 static_cast<std::ptrdiff_t>(kMaxNotifications))
         events_.erase(std::find_if(events_.begin(), events_.end(), isNotification));
     events_.push_back(std::move(event));
 }

@@ -10,7 +10,7 @@
 namespace vreader {
 
 struct DeviceEvent {
-    bool completion = false;  // else a notification
+    bool completion = false; // else a notification
     int32_t component = 0;
     int32_t function = 0;
     int32_t status = 0;

@@ -1,9 +1,9 @@
 #include "model/reader.h"
 
+#include "kvo/kvoapi.h"
 #include "model/contactlessunit.h"
 #include "model/deviceinfo.h"
 #include "model/indicator.h"
-#include "kvo/kvoapi.h"
 #include "model/magneticreader.h"
 #include "model/manualtransport.h"
 #include "model/motorisedtransport.h"
@@ -11,8 +11,7 @@
 
 namespace vreader {
 
-Reader::Reader(const InstanceConfig &spec, int64_t now)
-    : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
+Reader::Reader(const InstanceConfig &spec, int64_t now) : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
 {
     const ModelConfig &model = spec_.model;
     std::unique_ptr<Transport> transport;
@@ -64,8 +63,7 @@ void Reader::Opened()
 std::optional<int64_t> Reader::NextEventAt() const
 {
     std::optional<int64_t> next;
-    for (const auto due :
-         {transport_->DueAt(), magnetic_->WriteDueAt(), contact_->DueAt(), hand_.DueAt()})
+    for (const auto due : {transport_->DueAt(), magnetic_->WriteDueAt(), contact_->DueAt(), hand_.DueAt()})
         if (due && (!next || *due < *next))
             next = due;
     return next;

@@ -5,8 +5,8 @@
 // moment (transport motions, the hand's moves) in order, so the reader
 // always answers as of "now" without threads of its own.
 
-#include "model/component.h"
 #include "config/configuration.h"
+#include "model/component.h"
 #include "model/hand.h"
 #include "model/notificationqueue.h"
 #include "model/transport.h"
@@ -52,7 +52,7 @@ private:
     Transport *transport_ = nullptr;
     MagneticReader *magnetic_ = nullptr;
     SmartCardInterface *contact_ = nullptr;
-    ContactlessUnit *contactless_ = nullptr;  // none on models without the unit
+    ContactlessUnit *contactless_ = nullptr; // none on models without the unit
     Hand hand_;
     NotificationQueue events_;
     int64_t now_;

@@ -108,8 +108,7 @@ Reply SmartCardInterface::Activate()
         slot.session = ++sessions_;
         outcome = Done(chip->atr);
     }
-    const int64_t delay =
-        LineMs(chip->atr.size()) + (chip->Slow(SlowCommand::Activate) ? chip->answerMs : 0);
+    const int64_t delay = LineMs(chip->atr.size()) + (chip->Slow(SlowCommand::Activate) ? chip->answerMs : 0);
     return Finish(KVO_SC_ACTIVATE, delay, std::move(outcome));
 }
 

@@ -27,21 +27,19 @@ namespace vreader {
 
 class SmartCardInterface final : public ContactComponent {
 public:
-
     // The interface's last error (property 0).
     enum Error : int32_t {
         kNoError = 0,
-        kNoChip = 1,        // the slot holds no chip (empty, or a card without one)
-        kMute = 2,          // the chip gave no answer to reset
-        kNotActive = 3,     // no chip activated in the selected slot
-        kChipLost = 4,      // the active card left the contacts
-        kBusy = 5,          // another command is still running
-        kBadCommand = 6,    // not a command APDU
-        kBadSlot = 7,       // no such slot
+        kNoChip = 1,     // the slot holds no chip (empty, or a card without one)
+        kMute = 2,       // the chip gave no answer to reset
+        kNotActive = 3,  // no chip activated in the selected slot
+        kChipLost = 4,   // the active card left the contacts
+        kBusy = 5,       // another command is still running
+        kBadCommand = 6, // not a command APDU
+        kBadSlot = 7,    // no such slot
     };
 
-    SmartCardInterface(const ContactConfig &contact, const Transport &transport,
-                       NotificationQueue &events);
+    SmartCardInterface(const ContactConfig &contact, const Transport &transport, NotificationQueue &events);
 
     // Brings the interface to the reader's time; an active card that has
     // left the contacts is lost.
@@ -53,9 +51,9 @@ public:
 
 private:
     struct Slot {
-        std::optional<ChipCard> card;  // the activated chip
-        uint64_t session = 0;          // which activation it is
-        bool lost = false;             // it left the contacts while active
+        std::optional<ChipCard> card; // the activated chip
+        uint64_t session = 0;         // which activation it is
+        bool lost = false;            // it left the contacts while active
     };
     struct Running {
         int32_t function = 0;

@@ -9,11 +9,16 @@ namespace vreader {
 
 namespace {
 
+constexpr size_t kMaxTrackBytes = 255; // a track length is one byte of the read result
 
-constexpr size_t kMaxTrackBytes = 255;  // a track length is one byte of the read result
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
 
 // Length of the run of digits at the start of `s`.
 size_t DigitRun(std::string_view s)
@@ -21,7 +26,10 @@ size_t DigitRun(std::string_view s)
     return static_cast<size_t>(std::find_if_not(s.begin(), s.end(), IsDigit) - s.begin());
 }
 
-bool Ends(std::string_view s, char c) { return !s.empty() && s.back() == c; }
+bool Ends(std::string_view s, char c)
+{
+    return !s.empty() && s.back() == c;
+}
 
 // Track 2 of a financial card: ";", account number (1..19 digits), "=",
 // then expiry and discretionary data, "?".
@@ -53,7 +61,10 @@ bool IsoTrack1(std::string_view t)
     return end != std::string_view::npos && end >= 2 && end <= 26;
 }
 
-bool IsoTrack2(std::string_view t) { return FinancialTrack2(t); }
+bool IsoTrack2(std::string_view t)
+{
+    return FinancialTrack2(t);
+}
 
 // A licence's track 1: "%", the two-letter state or province code, the
 // city (up to 13 characters), "^", ..., "?".
@@ -111,8 +122,8 @@ StripeRead ReadPass(const Stripe *stripe, int pass)
 
 uint8_t FormatOf(const std::array<std::string, 3> &tracks, uint8_t decodeErrors)
 {
-    const bool anyData = std::any_of(tracks.begin(), tracks.end(),
-                                     [](const std::string &t) { return !t.empty(); });
+    const bool anyData =
+        std::any_of(tracks.begin(), tracks.end(), [](const std::string &t) { return !t.empty(); });
     // Nothing decoded: a blank stripe, unless a track had flux the head
     // could not make sense of.
     if (!anyData)
@@ -154,14 +165,10 @@ size_t TrackCapacity(int track)
     // Characters a track holds besides its start sentinel, end sentinel and
     // check character: 79, 40 and 107 in all.
     switch (track) {
-    case 1:
-        return 76;
-    case 2:
-        return 37;
-    case 3:
-        return 104;
-    default:
-        return 0;
+    case 1: return 76;
+    case 2: return 37;
+    case 3: return 104;
+    default: return 0;
     }
 }
 

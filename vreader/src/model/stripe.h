@@ -16,15 +16,18 @@
 namespace vreader {
 
 // Track bits, as in the read result's decode error byte.
-constexpr uint8_t TrackBit(int track) { return static_cast<uint8_t>(1u << (track - 1)); }
+constexpr uint8_t TrackBit(int track)
+{
+    return static_cast<uint8_t>(1u << (track - 1));
+}
 
 struct Stripe {
     // Tracks 1 to 3 as the head delivers them, start and end sentinels
     // included; an empty text is a track without data.
     std::array<std::string, 3> tracks;
-    uint8_t failFirst = 0;   // tracks that do not decode on the card's first pass
-    uint8_t failReread = 0;  // tracks that do not decode on any later pass
-    bool writable = true;    // the encoder can record on it
+    uint8_t failFirst = 0;  // tracks that do not decode on the card's first pass
+    uint8_t failReread = 0; // tracks that do not decode on any later pass
+    bool writable = true;   // the encoder can record on it
 };
 
 // Card format codes of the read result and of a swipe notification.
@@ -42,7 +45,7 @@ enum CardFormat : uint8_t {
 struct StripeRead {
     uint8_t decodeErrors = 0;
     uint8_t format = kFormatNoneRead;
-    std::array<std::string, 3> tracks;  // a track that failed to decode is empty
+    std::array<std::string, 3> tracks; // a track that failed to decode is empty
 };
 
 // The pass `pass` (1: the first since the card was inserted) of a card; a

@@ -10,25 +10,19 @@ Transport::Transport(const StatusBits &bits) : Component(KVO_COMP_TRANSPORT), bi
     AddSetting(KVO_TR_SETTING_4, {KVO_TYPE_INT32}, Int32Bytes(0));
     // Stored for the encoder; the program sets it before a write.
     AddSetting(KVO_TR_ENCODE_SETTING, {KVO_TYPE_INT32}, Int32Bytes(0));
-    AddFunction(KVO_TR_WRITE, [this](const Bytes &) {
-        return write_ ? write_() : Failed(KVO_ERR_NOT_SUPPORTED);
-    });
+    AddFunction(KVO_TR_WRITE,
+                [this](const Bytes &) { return write_ ? write_() : Failed(KVO_ERR_NOT_SUPPORTED); });
     AddSetting(KVO_TR_POWER_FAIL, {KVO_TYPE_BYTE}, Bytes{0});
 }
 
 uint8_t Transport::StatusByte() const
 {
     switch (position_) {
-    case CardPosition::Out:
-        return 0;
-    case CardPosition::Slot:
-        return bits_.slot;
-    case CardPosition::Inside:
-        return bits_.inside;
-    case CardPosition::TakenIn:
-        return bits_.takenIn;
-    case CardPosition::Seated:
-        return bits_.seated;
+    case CardPosition::Out: return 0;
+    case CardPosition::Slot: return bits_.slot;
+    case CardPosition::Inside: return bits_.inside;
+    case CardPosition::TakenIn: return bits_.takenIn;
+    case CardPosition::Seated: return bits_.seated;
     }
     return 0;
 }
@@ -66,7 +60,7 @@ bool Transport::Unseat()
     if (position_ != CardPosition::Seated || Latched() || held_)
         return false;
     position_ = CardPosition::Slot;
-    HeadPassed();  // and so does drawing it out
+    HeadPassed(); // and so does drawing it out
     return true;
 }
 

@@ -3,8 +3,8 @@
 // sensors report (property 0), and what the hand may do with the card. The
 // manual and motorised kinds add property 3 and functions 128/129.
 
-#include "model/component.h"
 #include "config/configuration.h"
+#include "model/component.h"
 
 #include <functional>
 #include <optional>
@@ -12,11 +12,11 @@
 namespace vreader {
 
 enum class CardPosition {
-    Out,      // no card
-    Slot,     // in the slot / throat, not further in
-    Inside,   // motorised: on its way between slot and home
-    TakenIn,  // motorised: taken in by the transport
-    Seated,   // manual: pushed fully in
+    Out,     // no card
+    Slot,    // in the slot / throat, not further in
+    Inside,  // motorised: on its way between slot and home
+    TakenIn, // motorised: taken in by the transport
+    Seated,  // manual: pushed fully in
 };
 
 class Transport : public Component {

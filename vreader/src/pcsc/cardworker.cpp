@@ -13,7 +13,7 @@ struct CardWorker::State {
     std::mutex mutex;
     std::condition_variable wake;
     std::optional<std::pair<uint64_t, CardJob>> job;
-    bool busy = false;  // a job runs or is being reported
+    bool busy = false; // a job runs or is being reported
     bool quit = false;
 };
 
@@ -29,8 +29,8 @@ using Connections = std::map<uint8_t, Connection>;
 // The connection is no use any more: the card or the reader has gone.
 bool Lost(Result result)
 {
-    return result == Result::CardRemoved || result == Result::NoCard ||
-           result == Result::ReaderGone || result == Result::NoService;
+    return result == Result::CardRemoved || result == Result::NoCard || result == Result::ReaderGone ||
+           result == Result::NoService;
 }
 
 void Drop(Context &context, Connections &cards, uint8_t slot)
@@ -98,12 +98,9 @@ CardJobResult Execute(Context *context, Connections &cards, const CardJob &job)
     if (!context)
         return CardJobResult{Result::NoService, {}, 0};
     switch (job.kind) {
-    case CardJob::Kind::Activate:
-        return Activate(*context, cards, job);
-    case CardJob::Kind::Exchange:
-        return Exchange(*context, cards, job);
-    case CardJob::Kind::Deactivate:
-        return Deactivate(*context, cards, job);
+    case CardJob::Kind::Activate: return Activate(*context, cards, job);
+    case CardJob::Kind::Exchange: return Exchange(*context, cards, job);
+    case CardJob::Kind::Deactivate: return Deactivate(*context, cards, job);
     }
     return {};
 }
@@ -112,8 +109,7 @@ CardJobResult Execute(Context *context, Connections &cards, const CardJob &job)
 
 CardWorker::CardWorker(Connector connector, Report report) : state_(std::make_shared<State>())
 {
-    thread_ = std::thread([state = state_, connector = std::move(connector),
-                           report = std::move(report)] {
+    thread_ = std::thread([state = state_, connector = std::move(connector), report = std::move(report)] {
         // The context is this thread's alone.
         const std::unique_ptr<Context> context = connector();
         Connections cards;

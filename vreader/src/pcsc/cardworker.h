@@ -22,14 +22,14 @@ struct CardJob {
     enum class Kind { Activate, Exchange, Deactivate };
     Kind kind = Kind::Activate;
     uint8_t slot = 0;
-    std::string reader;  // the reader that serves the slot
-    Bytes apdu;          // Exchange: the command APDU
+    std::string reader; // the reader that serves the slot
+    Bytes apdu;         // Exchange: the command APDU
 };
 
 struct CardJobResult {
     Result result = Result::Failed;
-    Bytes data;            // Activate: the ATR; Exchange: the response APDU
-    uint8_t protocol = 0;  // Activate: the protocol pcscd negotiated
+    Bytes data;           // Activate: the ATR; Exchange: the response APDU
+    uint8_t protocol = 0; // Activate: the protocol pcscd negotiated
 };
 
 class CardWorker {

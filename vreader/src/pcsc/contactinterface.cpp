@@ -3,11 +3,9 @@
 #include "kvo/kvoapi.h"
 #include "model/smartcardinterface.h"
 
-
 namespace vreader::pcsc {
 
 namespace {
-
 
 using Error = SmartCardInterface::Error;
 
@@ -16,27 +14,23 @@ int32_t ActivationError(Result result)
 {
     switch (result) {
     case Result::Mute:
-    case Result::Failed:
-        return Error::kMute;
-    default:
-        return Error::kNoChip;
+    case Result::Failed: return Error::kMute;
+    default: return Error::kNoChip;
     }
 }
 
 bool CardGone(Result result)
 {
-    return result == Result::CardRemoved || result == Result::NoCard ||
-           result == Result::ReaderGone || result == Result::NoService;
+    return result == Result::CardRemoved || result == Result::NoCard || result == Result::ReaderGone ||
+           result == Result::NoService;
 }
 
 } // namespace
 
-ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector,
-                                   std::string reader, std::array<std::string, 7> sams,
-                                   int32_t giveUpMs)
-    : core_(std::move(core)), connector_(std::move(connector)),
-      reader_(std::move(reader)), sams_(std::move(sams)),
-      giveUp_(std::chrono::milliseconds(giveUpMs))
+ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
+                                   std::array<std::string, 7> sams, int32_t giveUpMs)
+    : core_(std::move(core)), connector_(std::move(connector)), reader_(std::move(reader)),
+      sams_(std::move(sams)), giveUp_(std::chrono::milliseconds(giveUpMs))
 {
     core_->owner = this;
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
@@ -77,8 +71,8 @@ void ContactInterface::CardLeft()
     lastError_ = Error::kChipLost;
 }
 
-int32_t ContactInterface::Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly,
-                               int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+int32_t ContactInterface::Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs,
+                               size_t capacity, DeviceEvent &event)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
@@ -182,12 +176,11 @@ Reply ContactInterface::Deactivate()
 Reply ContactInterface::Start(int32_t function, CardJob job)
 {
     if (!worker_) {
-        worker_ = std::make_unique<CardWorker>(
-            connector_, [core = core_](uint64_t id, CardJobResult result) {
-                std::lock_guard lock(core->mutex);
-                if (core->owner)
-                    core->owner->Finished(id, std::move(result));
-            });
+        worker_ = std::make_unique<CardWorker>(connector_, [core = core_](uint64_t id, CardJobResult result) {
+            std::lock_guard lock(core->mutex);
+            if (core->owner)
+                core->owner->Finished(id, std::move(result));
+        });
     }
     running_ = Running{++lastJob_, function, selected_, Clock::now()};
     worker_->Post(running_->id, std::move(job));
@@ -235,9 +228,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
             event.status = KVO_STATUS_FAILED;
         }
         break;
-    default:
-        slot = Slot{};
-        break;
+    default: slot = Slot{}; break;
     }
     core_->events.Push(std::move(event));
     core_->changed.notify_all();

@@ -39,7 +39,7 @@ class ContactInterface;
 // finds `owner` null once the interface is gone.
 struct Core {
     std::mutex mutex;
-    std::condition_variable changed;  // a completion was queued
+    std::condition_variable changed; // a completion was queued
     NotificationQueue events;
     ContactInterface *owner = nullptr;
 };
@@ -58,14 +58,14 @@ public:
     void CardLeft();
     // Waits up to timeoutMs (real time) for a completion; with nothing
     // running there is nothing to wait for. `lock` holds Core::mutex.
-    int32_t Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs,
-                 size_t capacity, DeviceEvent &event);
+    int32_t Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs, size_t capacity,
+                 DeviceEvent &event);
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Slot {
         bool active = false;
-        bool lost = false;  // left the reader (or was given up) while active
+        bool lost = false; // left the reader (or was given up) while active
         Bytes atr;
         uint8_t protocol = kT0;
     };

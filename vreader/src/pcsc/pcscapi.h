@@ -17,12 +17,12 @@ namespace vreader::pcsc {
 
 enum class Result {
     Ok,
-    NoCard,       // the reader holds no card
-    Mute,         // a card is there but gives no usable answer to reset
-    CardRemoved,  // the card left the reader while it was connected
-    ReaderGone,   // the reader is no longer known to pcscd (unplugged)
-    NoService,    // pcscd is not there (any more)
-    Failed,       // anything else: the command did not get through
+    NoCard,      // the reader holds no card
+    Mute,        // a card is there but gives no usable answer to reset
+    CardRemoved, // the card left the reader while it was connected
+    ReaderGone,  // the reader is no longer known to pcscd (unplugged)
+    NoService,   // pcscd is not there (any more)
+    Failed,      // anything else: the command did not get through
 };
 
 // A card connection made by a context; only that context uses it.
@@ -49,8 +49,7 @@ public:
     virtual Result Atr(CardHandle card, Bytes &atr) = 0;
     // One command APDU, as the card's protocol carries it; the response as
     // it came (any length, also fewer than two bytes).
-    virtual Result Transmit(CardHandle card, uint8_t protocol, const Bytes &command,
-                            Bytes &response) = 0;
+    virtual Result Transmit(CardHandle card, uint8_t protocol, const Bytes &command, Bytes &response) = 0;
     // Ends the connection; `unpower` also switches the card off.
     virtual void Disconnect(CardHandle card, bool unpower) = 0;
 };

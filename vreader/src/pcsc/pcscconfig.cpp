@@ -34,8 +34,7 @@ InstanceConfig ParseInstance(const json &i)
     for (const auto &[slot, reader] : sams.items()) {
         if (slot.size() != 1 || slot[0] < '1' || slot[0] > '7')
             Refuse(where + ": \"pcscSams\" names slots \"1\" to \"7\"");
-        spec.sams[static_cast<size_t>(slot[0] - '1')] =
-            ReaderName(reader, where + " slot " + slot);
+        spec.sams[static_cast<size_t>(slot[0] - '1')] = ReaderName(reader, where + " slot " + slot);
     }
     return spec;
 }

@@ -11,8 +11,8 @@
 namespace vreader::pcsc {
 
 struct InstanceConfig {
-    std::string reader;                 // the reader's name as pcscd gives it
-    std::array<std::string, 7> sams;    // sams[0] serves slot 1; empty: no reader
+    std::string reader;              // the reader's name as pcscd gives it
+    std::array<std::string, 7> sams; // sams[0] serves slot 1; empty: no reader
 };
 
 struct Config {

@@ -1,9 +1,9 @@
 #include "pcscdevice.h"
 
 #include "contactinterface.h"
+#include "kvo/kvoapi.h"
 #include "model/deviceinfo.h"
 #include "model/indicator.h"
-#include "kvo/kvoapi.h"
 
 #include <algorithm>
 
@@ -46,8 +46,7 @@ private:
 } // namespace
 
 std::shared_ptr<Device> Device::Open(const Connector &connector, const std::string &reader,
-                                     const std::array<std::string, 7> &sams, int32_t &code,
-                                     int32_t giveUpMs)
+                                     const std::array<std::string, 7> &sams, int32_t &code, int32_t giveUpMs)
 {
     code = KVO_ERR_NO_DEVICE;
     std::unique_ptr<Context> monitor = connector();
@@ -92,10 +91,8 @@ Reply Device::TransportStatus()
 {
     bool present = false;
     switch (monitor_->CardPresent(reader_, present)) {
-    case Result::Ok:
-        break;
-    case Result::ReaderGone:
-        return Reply{KVO_ERR_NO_DEVICE, KVO_STATUS_FAILED, {}};
+    case Result::Ok: break;
+    case Result::ReaderGone: return Reply{KVO_ERR_NO_DEVICE, KVO_STATUS_FAILED, {}};
     default:
         // pcscd has gone: the host reconnects, which needs it back.
         return Reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};

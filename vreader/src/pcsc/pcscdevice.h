@@ -63,7 +63,7 @@ private:
     Reply TransportStatus();
 
     std::shared_ptr<Core> core_;
-    std::unique_ptr<Context> monitor_;  // for card presence, on the callers' threads
+    std::unique_ptr<Context> monitor_; // for card presence, on the callers' threads
     std::string reader_;
     std::map<int32_t, std::unique_ptr<Component>> components_;
     ContactInterface *contact_ = nullptr;

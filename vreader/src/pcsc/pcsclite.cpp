@@ -17,26 +17,19 @@ namespace {
 Result Sorted(LONG code)
 {
     switch (code) {
-    case SCARD_S_SUCCESS:
-        return Result::Ok;
-    case SCARD_E_NO_SMARTCARD:
-        return Result::NoCard;
-    case SCARD_W_REMOVED_CARD:
-        return Result::CardRemoved;
+    case SCARD_S_SUCCESS: return Result::Ok;
+    case SCARD_E_NO_SMARTCARD: return Result::NoCard;
+    case SCARD_W_REMOVED_CARD: return Result::CardRemoved;
     case SCARD_W_UNRESPONSIVE_CARD:
     case SCARD_W_UNPOWERED_CARD:
     case SCARD_W_UNSUPPORTED_CARD:
-    case SCARD_E_PROTO_MISMATCH:
-        return Result::Mute;
+    case SCARD_E_PROTO_MISMATCH: return Result::Mute;
     case SCARD_E_UNKNOWN_READER:
     case SCARD_E_READER_UNAVAILABLE:
-    case SCARD_E_NO_READERS_AVAILABLE:
-        return Result::ReaderGone;
+    case SCARD_E_NO_READERS_AVAILABLE: return Result::ReaderGone;
     case SCARD_E_NO_SERVICE:
-    case SCARD_E_SERVICE_STOPPED:
-        return Result::NoService;
-    default:
-        return Result::Failed;
+    case SCARD_E_SERVICE_STOPPED: return Result::NoService;
+    default: return Result::Failed;
     }
 }
 
@@ -113,8 +106,7 @@ public:
     {
         DWORD active = 0;
         const LONG code = SCardReconnect(static_cast<SCARDHANDLE>(card), SCARD_SHARE_SHARED,
-                                         SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, SCARD_RESET_CARD,
-                                         &active);
+                                         SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, SCARD_RESET_CARD, &active);
         if (code != SCARD_S_SUCCESS)
             return Sorted(code);
         protocol = ProtocolOf(active);
@@ -128,16 +120,15 @@ public:
         DWORD state = 0, protocol = 0;
         BYTE bytes[MAX_ATR_SIZE] = {};
         DWORD length = sizeof bytes;
-        const LONG code = SCardStatus(static_cast<SCARDHANDLE>(card), name, &nameLength, &state,
-                                      &protocol, bytes, &length);
+        const LONG code =
+            SCardStatus(static_cast<SCARDHANDLE>(card), name, &nameLength, &state, &protocol, bytes, &length);
         if (code != SCARD_S_SUCCESS)
             return Sorted(code);
         atr.assign(bytes, bytes + std::min<DWORD>(length, sizeof bytes));
         return Result::Ok;
     }
 
-    Result Transmit(CardHandle card, uint8_t protocol, const Bytes &command,
-                    Bytes &response) override
+    Result Transmit(CardHandle card, uint8_t protocol, const Bytes &command, Bytes &response) override
     {
         response.assign(MAX_BUFFER_SIZE_EXTENDED, 0);
         DWORD length = static_cast<DWORD>(response.size());
@@ -157,8 +148,7 @@ public:
 
     void Disconnect(CardHandle card, bool unpower) override
     {
-        SCardDisconnect(static_cast<SCARDHANDLE>(card),
-                        unpower ? SCARD_UNPOWER_CARD : SCARD_LEAVE_CARD);
+        SCardDisconnect(static_cast<SCARDHANDLE>(card), unpower ? SCARD_UNPOWER_CARD : SCARD_LEAVE_CARD);
     }
 
 private:
@@ -171,8 +161,7 @@ Connector SystemConnector()
 {
     return []() -> std::unique_ptr<Context> {
         SCARDCONTEXT context = 0;
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) !=
-            SCARD_S_SUCCESS)
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
             return nullptr;
         return std::make_unique<PcscLiteContext>(context);
     };

@@ -3,8 +3,8 @@
 // pcscd) as that reader's card and answers it until it is stopped: pcscd
 // and every PC/SC application then see the demo card in "Virtual PCD".
 
-#include "config/builtinconfig.h"
 #include "cardsource.h"
+#include "config/builtinconfig.h"
 #include "virtualicc.h"
 #include "vpcdlink.h"
 
@@ -137,12 +137,12 @@ int main(int argc, char **argv)
     vreader::vicc::VpcdLink link;
     std::string why;
     if (!link.Connect(o.host, o.port, o.waitMs, why)) {
-        std::fprintf(stderr, "vreader-vicc: vpcd at %s:%d not reached: %s\n", o.host.c_str(),
-                     o.port, why.c_str());
+        std::fprintf(stderr, "vreader-vicc: vpcd at %s:%d not reached: %s\n", o.host.c_str(), o.port,
+                     why.c_str());
         return kNoVpcd;
     }
-    std::printf("vreader-vicc: card \"%s\" is in the reader (vpcd %s:%d)\n", o.card.c_str(),
-                o.host.c_str(), o.port);
+    std::printf("vreader-vicc: card \"%s\" is in the reader (vpcd %s:%d)\n", o.card.c_str(), o.host.c_str(),
+                o.port);
     std::fflush(stdout);
 
     vreader::vicc::VirtualIcc icc(chip, o.modes);
@@ -150,22 +150,19 @@ int main(int argc, char **argv)
     for (;;) {
         switch (link.Receive(message, g_stop)) {
         case vreader::vicc::VpcdLink::Received::Stopped:
-            return kStopped;  // the link closes on the way out: the card is removed
+            return kStopped; // the link closes on the way out: the card is removed
         case vreader::vicc::VpcdLink::Received::Closed:
             std::fputs("vreader-vicc: vpcd closed the connection\n", stderr);
             return kVpcdClosed;
-        case vreader::vicc::VpcdLink::Received::Message:
-            break;
+        case vreader::vicc::VpcdLink::Received::Message: break;
         }
         switch (icc.Handle(message, answer)) {
         case vreader::vicc::VirtualIcc::Step::Answer:
             if (!link.Send(answer))
                 return kVpcdClosed;
             break;
-        case vreader::vicc::VirtualIcc::Step::Silent:
-            break;
-        case vreader::vicc::VirtualIcc::Step::Leave:
-            return kStopped;
+        case vreader::vicc::VirtualIcc::Step::Silent: break;
+        case vreader::vicc::VirtualIcc::Step::Leave: return kStopped;
         }
     }
 }

@@ -36,9 +36,7 @@ VirtualIcc::Step VirtualIcc::Handle(const Bytes &message, Bytes &answer)
     answer.clear();
     if (message.size() == 1) {
         switch (message[0]) {
-        case kPowerOff:
-            powered_.reset();
-            break;
+        case kPowerOff: powered_.reset(); break;
         case kPowerOn:
         case kReset:
             // A reset starts the chip afresh: no file selected.
@@ -51,8 +49,7 @@ VirtualIcc::Step VirtualIcc::Handle(const Bytes &message, Bytes &answer)
             if (!chip_->mute)
                 answer = chip_->atr;
             return Step::Answer;
-        default:
-            break;
+        default: break;
         }
         return Step::Silent;
     }

@@ -41,8 +41,8 @@ private:
     Modes modes_;
     std::optional<ChipCard> powered_;
     int commands_ = 0;
-    Bytes waiting_;   // getResponse: the data (and status word) still to fetch
-    Bytes refused_;   // resendLe: the command last refused, with the Le it should carry
+    Bytes waiting_; // getResponse: the data (and status word) still to fetch
+    Bytes refused_; // resendLe: the command last refused, with the Le it should carry
 };
 
 } // namespace vreader::vicc

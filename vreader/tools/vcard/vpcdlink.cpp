@@ -86,8 +86,7 @@ void VpcdLink::Close()
     socket_ = -1;
 }
 
-bool VpcdLink::ReadExactly(uint8_t *bytes, size_t count, const std::atomic<bool> &stop,
-                           bool &stopped)
+bool VpcdLink::ReadExactly(uint8_t *bytes, size_t count, const std::atomic<bool> &stop, bool &stopped)
 {
     size_t got = 0;
     while (got < count) {

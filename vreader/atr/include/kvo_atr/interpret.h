@@ -36,9 +36,9 @@ inline constexpr std::uint8_t kClassIndicatorMask = 0x3F;
 
 // Voltage codes of the reader's parameter record.
 inline constexpr std::uint8_t kVoltageNone = 0;
-inline constexpr std::uint8_t kVoltage5 = 1;        // class A only
-inline constexpr std::uint8_t kVoltage3 = 2;        // class B only
-inline constexpr std::uint8_t kVoltage3Or5 = 3;     // classes A and B
+inline constexpr std::uint8_t kVoltage5 = 1;     // class A only
+inline constexpr std::uint8_t kVoltage3 = 2;     // class B only
+inline constexpr std::uint8_t kVoltage3Or5 = 3;  // classes A and B
 
 enum class Edc : std::uint8_t { Lrc = 0, Crc = 1 };
 
@@ -81,7 +81,9 @@ struct Parameters {
   std::optional<std::uint8_t> classIndicator;
   std::uint8_t voltageCode = kVoltage5;
 
-  bool Supports(unsigned t) const { return t < 16 && (protocols >> t & 1u) != 0; }
+  bool Supports(unsigned t) const {
+    return t < 16 && (protocols >> t & 1u) != 0;
+  }
 };
 
 // Meaningful for a complete structure (HasStructure of the parse result);

@@ -45,7 +45,8 @@ inline constexpr std::size_t kRecordLength = 72;
 namespace offset {
 inline constexpr std::size_t kTs = 0;
 inline constexpr std::size_t kT0 = 1;
-inline constexpr std::size_t kTa1 = 2;  // presence; value at +1, then TB1, TC1 ...
+inline constexpr std::size_t kTa1 =
+    2;  // presence; value at +1, then TB1, TC1 ...
 inline constexpr std::size_t kTckPresent = 18;
 inline constexpr std::size_t kTck = 19;
 inline constexpr std::size_t kHistoricalCount = 20;
@@ -86,7 +87,8 @@ inline constexpr std::uint8_t kTckWrong = 2;
 // protocol, no voltage): a reader should then rather refuse the request.
 std::vector<std::uint8_t> BuildParameterRecord(const ParseOutcome &parsed);
 // Parses and builds in one step.
-std::vector<std::uint8_t> ParameterRecordForAtr(std::span<const std::uint8_t> atr);
+std::vector<std::uint8_t> ParameterRecordForAtr(
+    std::span<const std::uint8_t> atr);
 
 // Card clock cycles per bit, Fi/Di from TA1 rounded to a whole number (372
 // without TA1), 0 when TA1 holds an RFU code or the ATR has no structure.

@@ -29,7 +29,8 @@ struct HexTextError {
 // "3B021450"), each group optionally led by 0x, either case. Each group must
 // hold an even number of digits. Replaces `out`; on failure fills `error`
 // and returns false.
-bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out, HexTextError &error);
+bool ReadHexText(std::string_view text, std::vector<std::uint8_t> &out,
+                 HexTextError &error);
 
 // Bytes as upper-case hex pairs separated by one blank ("3B 02 14 50").
 std::string HexList(std::span<const std::uint8_t> bytes);

@@ -32,7 +32,9 @@ void AtrText(std::span<const std::uint8_t> atr, std::string &text) {
 }
 
 std::string_view TrimEnd(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -87,8 +89,10 @@ void CardList::Add(CardEntry entry) {
   for (std::size_t i = 0; i < s.size() && readable; ++i) {
     const char c = s[i];
     if (c == '*') {
-      if (p.elements.empty()) readable = false;
-      else p.elements.back().repeats = true;
+      if (p.elements.empty())
+        readable = false;
+      else
+        p.elements.back().repeats = true;
       exact = false;
       continue;
     }
@@ -127,7 +131,8 @@ void CardList::Add(CardEntry entry) {
       return static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
     });
     exact_[key].push_back(p.entry);
-  } else if (std::any_of(p.elements.begin(), p.elements.end(), [](const Element &e) { return e.repeats; })) {
+  } else if (std::any_of(p.elements.begin(), p.elements.end(),
+                         [](const Element &e) { return e.repeats; })) {
     repeating_.push_back(std::move(p));
   } else {
     const std::size_t length = p.elements.size();
@@ -137,7 +142,8 @@ void CardList::Add(CardEntry entry) {
   entries_.push_back(std::move(entry));
 }
 
-bool CardList::Matches(std::span<const Element> elements, std::string_view text) {
+bool CardList::Matches(std::span<const Element> elements,
+                       std::string_view text) {
   while (!elements.empty()) {
     const Element &e = elements.front();
     if (e.repeats) {
@@ -157,7 +163,8 @@ bool CardList::Matches(std::span<const Element> elements, std::string_view text)
   return text.empty();
 }
 
-void CardList::Lookup(std::span<const std::uint8_t> atr, std::vector<const CardEntry *> &out) const {
+void CardList::Lookup(std::span<const std::uint8_t> atr,
+                      std::vector<const CardEntry *> &out) const {
   thread_local std::string text;
   AtrText(atr, text);
   const std::size_t first = out.size();
@@ -175,7 +182,8 @@ void CardList::Lookup(std::span<const std::uint8_t> atr, std::vector<const CardE
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
-std::vector<const CardEntry *> CardList::Lookup(std::span<const std::uint8_t> atr) const {
+std::vector<const CardEntry *> CardList::Lookup(
+    std::span<const std::uint8_t> atr) const {
   std::vector<const CardEntry *> out;
   Lookup(atr, out);
   return out;

@@ -37,8 +37,10 @@ class CardList {
   static std::optional<CardList> FromFile(const std::string &path);
 
   // The entries whose ATR matches, in the list's order, appended to `out`.
-  void Lookup(std::span<const std::uint8_t> atr, std::vector<const CardEntry *> &out) const;
-  std::vector<const CardEntry *> Lookup(std::span<const std::uint8_t> atr) const;
+  void Lookup(std::span<const std::uint8_t> atr,
+              std::vector<const CardEntry *> &out) const;
+  std::vector<const CardEntry *> Lookup(
+      std::span<const std::uint8_t> atr) const;
 
   std::size_t Size() const { return entries_.size(); }
   std::size_t Skipped() const { return skipped_; }
