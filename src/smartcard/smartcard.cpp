@@ -1,6 +1,7 @@
 #include "smartcard/smartcard.h"
 
 #include "base/globals.h"
+#include "base/wholefile.h"
 #include "device/requests.h"
 #include "host/sessionhost.h"
 #include "kvo/contract.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <variant>
 
 namespace pelmora {
@@ -274,11 +274,11 @@ bool SmartCard::ReadPhoto()
 
 void SmartCard::ShowPhoto()
 {
-    // Written beside the old file and renamed over it, so the file holds
-    // exactly this photo and a failed write leaves the previous one whole.
-    QSaveFile file(QDir::current().filePath(QString::fromLatin1(kPhotoFileName)));
-    if (file.open(QIODevice::WriteOnly) && file.write(PhotoData) == PhotoData.size())
-        file.commit();
+    // All or nothing: a photo that cannot be saved whole leaves the previous
+    // file as it was, and the user is told why.
+    if (const std::optional<QString> failure =
+            WriteWholeFile(QDir::current().filePath(QString::fromLatin1(kPhotoFileName)), PhotoData))
+        host_.ShowStatus(kPhotoNotSaved + *failure);
     // Shown from memory: the same bytes as the file, and still shown when
     // the file could not be written.
     QPixmap photo;

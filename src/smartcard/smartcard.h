@@ -62,6 +62,9 @@ public:
     static constexpr int kPersonalRecordLength = kPersonalRecordBytes;
     // The photo file, in the current directory.
     static constexpr const char *kPhotoFileName = "timage1.jpg";
+    // The status message when the photo file could not be written, before
+    // the system's reason.
+    static inline const QString kPhotoNotSaved = QStringLiteral("  Photo  Not  Saved:  ");
 
 private:
     void DisplayATR(const QByteArray &atr);

@@ -4,6 +4,7 @@
 #include "smartcard/cardholder.h"
 #include "support/current_folder.h"
 #include "support/main_fixture.h"
+#include "support/small_tmpfs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -700,6 +703,11 @@ TEST_F(SmartCardTest, BytesThatAreNoPictureShowNoPhoto)
     EXPECT_FALSE(ProgressShown());
 }
 
+QString NotSaved(int error)
+{
+    return SmartCard::kPhotoNotSaved + QString::fromLocal8Bit(std::strerror(error));
+}
+
 TEST_F(SmartCardTest, PhotoIsShownEvenWhenTheFileCannotBeWritten)
 {
     ASSERT_TRUE(QDir::current().mkdir(QStringLiteral("timage1.jpg")));
@@ -707,6 +715,69 @@ TEST_F(SmartCardTest, PhotoIsShownEvenWhenTheFileCannotBeWritten)
     EXPECT_TRUE(PhotoShown());
     EXPECT_TRUE(QFileInfo(PhotoPath()).isDir());
     EXPECT_EQ(Requests().back(), QStringLiteral("Call c2 f129 in="));
+    EXPECT_EQ(form->PanelText(1), NotSaved(EISDIR));
+    // Nothing of the failed write is left beside it.
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"timage1.jpg"}));
+}
+
+TEST_F(SmartCardTest, FullDiskNeverLeavesAnEmptyOrPartialPhoto)
+{
+    SmallTmpfs disk(8);
+    if (!disk.isValid()) {
+        GTEST_SKIP() << disk.why().toStdString();
+    }
+    // Back to the test's own folder before the disk goes, however it ends.
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{QDir::currentPath()};
+    ASSERT_TRUE(QDir::setCurrent(disk.path()));
+    const QString photoFile = disk.filePath(QStringLiteral("timage1.jpg"));
+    const auto onDisk = [&photoFile] {
+        QFile f(photoFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray expected = NoPicture(3000);
+    {
+        QFile old(photoFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write(expected), expected.size());
+    }
+    ASSERT_TRUE(disk.Fill());
+
+    // Two pages of 4 KiB: while the filler lasts nothing fits; after it,
+    // photos of one page fit beside the old one and photos of two do not.
+    const int lengths[] = {4000, 5000, 13, 2500, 4096, 5000, 4097, 3000, 4500, 100};
+    int failed = 0;
+    int saved = 0;
+    for (int round = 0; round < 4; ++round) {
+        if (round == 2) {
+            ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        }
+        for (int length : lengths) {
+            const QByteArray photo = NoPicture(length - round);
+            CardPhoto(photo);
+            form->ShowStatus(QString());
+            Press(0);
+            const bool notSaved = form->PanelText(1) == NotSaved(ENOSPC);
+            if (notSaved) {
+                ++failed;
+            } else {
+                ++saved;
+                EXPECT_EQ(form->PanelText(1), QString()) << length;
+                expected = photo;
+            }
+            EXPECT_EQ(onDisk(), expected) << "round " << round << ", " << length << " bytes";
+            EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                      QStringList());
+            if (round < 2) {
+                EXPECT_TRUE(notSaved) << "no room, yet " << length << " bytes were saved";
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(saved, 0);
 }
 
 } // namespace
