@@ -157,6 +157,25 @@ TEST_F(WholeFileTest, ReplacesALargerFileExactly)
     EXPECT_EQ(QFileInfo(Target()).permissions() & QFileDevice::WriteOther, 0);
 }
 
+TEST_F(WholeFileTest, LinksAtTheNameAreReplacedNeverFollowed)
+{
+    const QString victim = folder.filePath(QStringLiteral("victim"));
+    WriteOld(victim, oldBytes);
+    const struct {
+        const char *what;
+        QString target;
+    } links[] = {{"link to a file", victim}, {"dangling link", folder.filePath(QStringLiteral("nowhere"))}};
+    for (const auto &link : links) {
+        QFile::remove(Target());
+        ASSERT_TRUE(QFile::link(link.target, Target())) << link.what;
+        EXPECT_EQ(WriteWholeFile(Target(), newBytes), std::nullopt) << link.what;
+        EXPECT_FALSE(QFileInfo(Target()).isSymLink()) << link.what;
+        EXPECT_EQ(ReadAll(Target()), newBytes) << link.what;
+        EXPECT_EQ(ReadAll(victim), oldBytes) << link.what;
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("nowhere")))) << link.what;
+    }
+}
+
 TEST_F(WholeFileTest, FolderThatIsGoneIsReported)
 {
     const QString gone = folder.filePath(QStringLiteral("gone"));

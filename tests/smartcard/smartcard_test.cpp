@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -701,6 +702,29 @@ TEST_F(SmartCardTest, BytesThatAreNoPictureShowNoPhoto)
     EXPECT_EQ(PhotoOnDisk(), garbage);
     EXPECT_TRUE(NamesVisible());
     EXPECT_FALSE(ProgressShown());
+}
+
+TEST_F(SmartCardTest, PhotoReplacesALinkAtItsNameAndLeavesTheTargetAlone)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(victim, PhotoPath()));
+    const QByteArray photo = NoPicture(700);
+    CardPhoto(photo);
+    Press(0);
+
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(PhotoPath()).isSymLink());
+    EXPECT_TRUE(QFileInfo(PhotoPath()).isFile());
+    EXPECT_EQ(PhotoOnDisk(), photo);
 }
 
 QString NotSaved(int error)
