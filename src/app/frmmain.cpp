@@ -3,6 +3,7 @@
 #include "app/mainforminventory.h"
 #include "base/clock.h"
 #include "base/globals.h"
+#include "base/linetext.h"
 #include "base/numeric.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmsetup.h"
@@ -121,7 +122,7 @@ void frmMain::ConnectButtons()
 void frmMain::SetPanelText(int panel, const QString &text)
 {
     if (panel >= 1 && panel <= 4)
-        panels_[panel - 1]->setText(text);
+        panels_[panel - 1]->setText(OneLineText(text));
 }
 
 QString frmMain::PanelText(int panel) const
@@ -167,7 +168,8 @@ void frmMain::Form_Load()
 
 void frmMain::ShowStatus(const QString &text)
 {
-    status_.StatusText = text;
+    // Kept as shown: the blink puts it back every other second.
+    status_.StatusText = OneLineText(text);
     status_.StatusShown = true;
     SetPanelText(1, text);
     sbStatusBar->repaint();

@@ -1,6 +1,7 @@
 #include "dialogs/frmabout.h"
 
 #include "base/globals.h"
+#include "base/linetext.h"
 #include "base/numeric.h"
 #include "layout/artwork.h"
 #include "layout/formbuilder.h"
@@ -101,8 +102,8 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
 void frmAbout::Form_Load()
 {
     Control<QLabel>(this, "lblVersion")->setText(QStringLiteral("Version ") + ProgramVersionText());
-    Control<QLabel>(this, "lblModel")->setText(DeviceModel);
-    Control<QLabel>(this, "lblSoftwareID")->setText(DeviceSoftwareId);
+    Control<QLabel>(this, "lblModel")->setText(OneLineText(DeviceModel));
+    Control<QLabel>(this, "lblSoftwareID")->setText(OneLineText(DeviceSoftwareId));
 }
 
 void frmAbout::cmdOK_Click()

@@ -1,6 +1,7 @@
 #include "session/cardsession.h"
 
 #include "base/clock.h"
+#include "base/linetext.h"
 #include "base/numeric.h"
 #include "device/devicerecord.h"
 #include "device/requests.h"
@@ -100,7 +101,8 @@ void CardSession::Start()
     } else if (result == KVO_END_OF_LIST && instances == 0) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
     } else if (result == KVO_END_OF_LIST) {
-        flags_.ConnectMessage = QStringLiteral("Could not find device instance named ") + DeviceName;
+        flags_.ConnectMessage =
+            QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
         flags_.ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");

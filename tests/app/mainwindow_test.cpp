@@ -2,11 +2,13 @@
 // control inventory, shut-down and the Setup button sequence.
 
 #include "app/mainforminventory.h"
+#include "base/linetext.h"
 #include "base/numeric.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTest>
@@ -98,6 +100,38 @@ TEST_F(MainWindowTest, NoDeviceIsOpenedWhileNoneWasFound)
     Tick(10);
     EXPECT_EQ(SessionState, 2);
     EXPECT_EQ(kvo.Lines(), QStringList({"Enum"}));
+}
+
+TEST_F(MainWindowTest, HugeDeviceNameIsShownCutAndStoredWhole)
+{
+    const QString huge(10 * 1024 * 1024, QLatin1Char('N'));
+    const QString cut = huge.left(kOneLineChars) + QChar(0x2026);
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "not listed");
+        WriteSetting(QStringLiteral("DeviceName"), huge);
+        kvo.instances = {listed ? huge.toLatin1() : QByteArray("Vantrel_COM1")};
+        kvo.transportStatus = 0;
+        Load();
+        form->show();
+        for (int i = 0; i < 20; ++i) {
+            Tick();
+            QApplication::processEvents();
+            ASSERT_LE(form->PanelText(1).size(), kOneLineChars + 1);
+            ASSERT_LE(form->PanelText(2).size(), kOneLineChars + 1);
+        }
+        if (listed) {
+            EXPECT_EQ(form->PanelText(2), cut);
+            EXPECT_EQ(SessionState, 3); // opened under its whole name
+        } else {
+            EXPECT_EQ(form->Status().StatusText,
+                      QString(QStringLiteral("  Could not find device instance named ") + huge)
+                              .left(kOneLineChars) +
+                          QChar(0x2026));
+        }
+        form->close();
+        EXPECT_EQ(StoredSetting(QStringLiteral("DeviceName")), huge);
+        form.reset();
+    }
 }
 
 TEST(Version, CaptionAndTwoDigitParts)
