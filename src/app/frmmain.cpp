@@ -61,7 +61,12 @@ frmMain::frmMain(Options options)
     Timer1.setInterval(200);
     Timer2.setInterval(250);
     connect(&Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
-    connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    // Queued: a poll whose handler waits in a message box returns from the
+    // timer's own event first, since a timer that is still inside its event
+    // does not fire again, and the next tap would go unpolled until the box
+    // closed. Each tick's poll then runs in whatever event loop is turning,
+    // the box's included.
+    connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer, Qt::QueuedConnection);
     ConnectButtons();
 }
 
@@ -158,10 +163,10 @@ void frmMain::Form_Load()
     setWindowTitle(MainCaption());
     session_.Start();
 
-    if (options_.runTimers) {
+    if (options_.runTimers)
         Timer1.start();
+    if (options_.runTimers || options_.runNotificationTimer)
         Timer2.start();
-    }
 }
 
 // --- status line ----------------------------------------------------------

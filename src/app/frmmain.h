@@ -33,6 +33,9 @@ public:
     struct Options {
         // Tests drive the timers by calling the tick handlers themselves.
         bool runTimers = true;
+        // With runTimers off, Timer2 still runs (tests of the notification
+        // poll on a session stepped by hand).
+        bool runNotificationTimer = false;
     };
 
     explicit frmMain(Options options);

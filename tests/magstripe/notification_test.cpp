@@ -6,7 +6,9 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -236,6 +238,83 @@ TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDur
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll, kContactlessCommand, kContactlessCommand}));
     EXPECT_EQ(box->text, QStringLiteral("Read Mifare card ID = 00 7F ."));
     EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("AB"));
+}
+
+// --- taps while an identifier box is up ---
+
+// The message boxes on screen, the one on top (the latest) first.
+QList<QMessageBox *> BoxesUp()
+{
+    QList<QMessageBox *> up;
+    auto *top = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (top && top->isVisible())
+        up.append(top);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *mb = qobject_cast<QMessageBox *>(w); mb && mb != top && mb->isVisible())
+            up.append(mb);
+    return up;
+}
+
+TEST_F(NotificationTest, ASecondTapIsHandledWhileTheFirstBoxIsUp)
+{
+    kvo.model = "Tolvane M2";
+    kvo.transportStatus = 0;
+    form = std::make_unique<frmMain>(frmMain::Options{false, true});
+    form->Form_Load();
+    for (int i = 0; i < 10 && SessionState != 3; ++i)
+        Tick();
+    ASSERT_EQ(SessionState, 3);
+    kvo.Clear();
+
+    const auto tap = [this](int id) {
+        Deliver(14, Bytes({0xDF, 0x23, 0x02}) + "T" + QByteArray::number(id) +
+                        Bytes({0xDF, 0x0D, 0x02, 0x04, id}));
+    };
+    const auto commands = [this] { return kvo.Lines().count(kContactlessCommand); };
+    const QString first = QStringLiteral("Read Mifare card ID = 04 01 .");
+    const QString second = QStringLiteral("Read Mifare card ID = 04 02 .");
+
+    // The user's side, run from whichever event loop is turning: sees the
+    // first box, the second over it, closes the second, then the first.
+    // A box that waits for a second one that never comes is closed after a
+    // while, so that a failure ends the test.
+    QStringList seen;
+    bool done = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const QList<QMessageBox *> up = BoxesUp();
+        if (waited.elapsed() > 5000) {
+            for (QMessageBox *mb : up)
+                mb->close();
+            done = up.isEmpty();
+        } else if (seen.isEmpty() && up.size() == 1) {
+            seen << up[0]->text();
+            QTimer::singleShot(700, [&] { tap(2); });
+        } else if (seen.size() == 1 && up.size() == 2) {
+            seen << up[1]->text() << up[0]->text() << QString::number(commands());
+            up[0]->close();
+        } else if (seen.size() == 4 && up.size() == 1) {
+            seen << up[0]->text() << QString::number(commands());
+            up[0]->close();
+        } else if (seen.size() == 6 && up.isEmpty()) {
+            done = true;
+            user.stop();
+        }
+    });
+    user.start();
+    tap(1);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    // Both boxes up at once, each with its own identifier; each close sent
+    // its own command.
+    EXPECT_EQ(seen, QStringList({first, first, second, "0", first, "1"}));
+    EXPECT_EQ(commands(), 2);
+    QStringList polled = kvo.Lines();
+    polled.removeAll(kPoll);
+    EXPECT_EQ(polled, QStringList({kContactlessCommand, kContactlessCommand}));
 }
 
 } // namespace
