@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <variant>
 
 namespace pelmora {
@@ -132,6 +133,7 @@ void SmartCard::ClearSCData()
 {
     for (QLabel *SmartCardWidgets::*label : kCardLabels)
         (w_.*label)->setText(QString());
+    w_.Label20->setToolTip(QString());
     for (const AtrGridRow &row : kAtrGrid)
         (w_.*row.label)->setText(QString());
     HideCardholderPanel();
@@ -151,6 +153,21 @@ void SmartCard::DisplayATR(const QByteArray &atr)
     AtrText = atr;
     AtrLength = int16_t(AtrText.size());
     w_.Label20->setText(AtrHexText(AtrText));
+    w_.Label20->setToolTip(QString());
+    // Named once the card step is over: reading the list the first time
+    // must not hold up the card.
+    QMetaObject::invokeMethod(
+        w_.Label20, [this, atr] { ShowCardNames(atr); }, Qt::QueuedConnection);
+}
+
+void SmartCard::ShowCardNames(const QByteArray &atr)
+{
+    // Another card has been shown meanwhile, or the display was cleared.
+    if (atr != AtrText || w_.Label20->text().isEmpty())
+        return;
+    const QStringList names = knownCards_.Lookup(atr);
+    if (!names.isEmpty())
+        w_.Label20->setToolTip(Qt::convertFromPlainText(names.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal));
 }
 
 void SmartCard::DisplayATRParams()

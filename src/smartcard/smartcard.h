@@ -3,6 +3,7 @@
 // reset display and the cardholder's record and photo.
 
 #include "smartcard/cardholder.h"
+#include "smartcard/cardnames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,6 +53,9 @@ public:
     // One command to the smart-card interface; the reply when it completed.
     std::optional<QByteArray> SendSCCommand(int32_t function, int32_t length, const QByteArray &data);
 
+    // The list of known cards that names the ATR in its label's tooltip.
+    CardNames &KnownCards() { return knownCards_; }
+
     // Data of the last card.
     QByteArray AtrText;
     int16_t AtrLength = 0;
@@ -68,6 +72,8 @@ public:
 
 private:
     void DisplayATR(const QByteArray &atr);
+    // The ATR label's tooltip: the names the list of known cards gives it.
+    void ShowCardNames(const QByteArray &atr);
     void DisplayATRParams();
     void DisplayDataRate();
     void DisplaySCProtocol();
@@ -81,6 +87,7 @@ private:
 
     SessionHost &host_;
     SmartCardWidgets w_;
+    CardNames knownCards_;
 };
 
 } // namespace pelmora

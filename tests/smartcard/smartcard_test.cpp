@@ -6,6 +6,7 @@
 #include "support/main_fixture.h"
 #include "support/small_tmpfs.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -671,6 +673,37 @@ TEST_F(SmartCardTest, ProgressDisplayStaysUntilAPhotoIsRead)
     Press(0);
     EXPECT_FALSE(ProgressShown());
     EXPECT_TRUE(PhotoShown());
+}
+
+TEST_F(SmartCardTest, AtrLabelNamesTheCardFromTheListOfKnownCards)
+{
+    const QString sample = QStringLiteral(PELMORA_CARD_LIST_SAMPLE);
+    const struct {
+        const char *what;
+        QString list;
+        const char *atr;
+        QString tip;
+    } cases[] = {
+        {"known card", sample, "3B 02 14 50",
+         Qt::convertFromPlainText(QStringLiteral("Schlumberger Multiflex 3k"), Qt::WhiteSpaceNormal)},
+        {"card the list does not know", sample, "3B 02 14 51", QString()},
+        {"no list installed", QDir::current().filePath(QStringLiteral("missing.txt")), "3B 02 14 50",
+         QString()},
+    };
+    for (const auto &k : cases) {
+        form->SC().KnownCards().UseList(k.list);
+        card.atr = FromHex(k.atr);
+        Press(0);
+        const QString shown = c().Label20->text();
+        QApplication::processEvents();
+        EXPECT_EQ(c().Label20->toolTip(), k.tip) << k.what;
+        EXPECT_EQ(c().Label20->text(), shown) << k.what;
+        EXPECT_EQ(shown, QString::fromLatin1(k.atr).replace(QLatin1Char(' '), QStringLiteral("  ")) +
+                             QStringLiteral("  "))
+            << k.what;
+    }
+    form->SC().ClearSCData();
+    EXPECT_EQ(c().Label20->toolTip(), QString());
 }
 
 TEST_F(SmartCardTest, PhotoReplacesTheWholeFile)
