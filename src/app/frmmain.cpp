@@ -38,6 +38,40 @@ MainControls BoundControls(const QWidget *client)
 
 } // namespace
 
+// Holds one status panel. Were the labels themselves in the status bar,
+// every change of text (the blink, the clock) would lay out and repaint the
+// whole status line; the holder asks for that only when the panel's size
+// changes. Panel 1 takes what the others leave, whatever its text.
+class PanelHolder : public QWidget {
+public:
+    PanelHolder(QLabel *panel, bool sizedToText, QWidget *parent)
+        : QWidget(parent), panel_(panel), sizedToText_(sizedToText)
+    {
+        panel_->setParent(this);
+        hint_ = QSize(1, panel_->sizeHint().height());
+        Refit();
+    }
+    void Refit()
+    {
+        if (!sizedToText_)
+            return;
+        const QSize hint = panel_->sizeHint();
+        if (hint != hint_) {
+            hint_ = hint;
+            updateGeometry();
+        }
+    }
+    QSize sizeHint() const override { return hint_; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { panel_->setGeometry(rect()); }
+
+private:
+    QLabel *panel_;
+    bool sizedToText_;
+    QSize hint_;
+};
+
 QString MainCaption()
 {
     return kTitle + QStringLiteral("   Version ") + ProgramVersionText();
@@ -54,6 +88,10 @@ frmMain::frmMain(Options options)
     setCentralWidget(client_);
     layout_ = std::make_unique<ProportionalLayout>(client_, QSizeF(kMainDesignWidth, kMainDesignHeight));
     c.Image1->setPixmap(BannerPicture());
+    // Repainted once per photo chunk: filled with the colour that shows
+    // through anyway, they need nothing beneath them painted.
+    c.PictureAmount->setAutoFillBackground(true);
+    c.PictureProgress->setAutoFillBackground(true);
     BuildStatusBar();
     resize(UnitsToPixels(kMainDesignWidth), UnitsToPixels(kMainDesignHeight));
 
@@ -81,28 +119,39 @@ void frmMain::BuildStatusBar()
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (i == 0) {
             p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            p->setMinimumWidth(1);
-            sbStatusBar->addWidget(p, 1);
+            // Filled with the colour that would show through anyway, so a
+            // repaint of the panel paints nothing beneath it.
+            p->setAutoFillBackground(true);
+            holders_[i] = new PanelHolder(p, false, sbStatusBar);
+            holders_[i]->setMinimumWidth(1);
+            sbStatusBar->addWidget(holders_[i], 1);
         } else {
             p->setAlignment(Qt::AlignCenter);
-            p->setMinimumWidth(UnitsToPixels(1440));
-            sbStatusBar->addPermanentWidget(p);
+            holders_[i] = new PanelHolder(p, true, sbStatusBar);
+            holders_[i]->setMinimumWidth(UnitsToPixels(1440));
+            sbStatusBar->addPermanentWidget(holders_[i]);
         }
         panels_[i] = p;
     }
-    RefreshClockPanels();
     // The date and time panels keep themselves up to date.
-    clockPanelTimer_.setInterval(1000);
+    clockPanelTimer_.setSingleShot(true);
+    clockPanelTimer_.setTimerType(Qt::PreciseTimer);
     connect(&clockPanelTimer_, &QTimer::timeout, this, &frmMain::RefreshClockPanels);
-    clockPanelTimer_.start();
+    RefreshClockPanels();
 }
 
 void frmMain::RefreshClockPanels()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    panels_[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    panels_[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    SetPanelText(3, locale.toString(now.date(), QLocale::ShortFormat));
+    SetPanelText(4, locale.toString(now.time(), QLocale::ShortFormat));
+    // Woken when the shown time next changes: each second only when the
+    // format shows seconds, else each minute.
+    const bool seconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    const qint64 step = seconds ? 1000 : 60000;
+    const qint64 into = seconds ? now.time().msec() : now.time().msecsSinceStartOfDay() % 60000;
+    clockPanelTimer_.start(int(step - into + 1));
 }
 
 void frmMain::ConnectButtons()
@@ -120,8 +169,12 @@ void frmMain::ConnectButtons()
 
 void frmMain::SetPanelText(int panel, const QString &text)
 {
-    if (panel >= 1 && panel <= 4)
-        panels_[panel - 1]->setText(text);
+    if (panel < 1 || panel > 4 || panels_[panel - 1]->text() == text)
+        return;
+    panels_[panel - 1]->setText(text);
+    holders_[panel - 1]->Refit();
+    if (panel == 1)
+        statusUnpainted_ = true;
 }
 
 QString frmMain::PanelText(int panel) const
@@ -141,7 +194,10 @@ void frmMain::RepaintStatusBar()
 
 void frmMain::RepaintWindow()
 {
-    repaint();
+    // Every control whose look has changed is painted and the window put on
+    // the screen now; the others already show what a full repaint would.
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &update);
 }
 
 QWidget *frmMain::DialogOwner()
@@ -170,7 +226,11 @@ void frmMain::ShowStatus(const QString &text)
     status_.StatusText = text;
     status_.StatusShown = true;
     SetPanelText(1, text);
-    sbStatusBar->repaint();
+    // Only panel 1 has changed; an unchanged panel is already on the screen.
+    if (statusUnpainted_) {
+        panels_[0]->repaint();
+        statusUnpainted_ = false;
+    }
     status_.StatusToggleTime = int32_t(RoundHalfEven(AppClock().SecondsOfDay()));
 }
 

@@ -20,6 +20,8 @@
 
 namespace pelmora {
 
+class PanelHolder;
+
 // The status line's own variables.
 struct StatusLine {
     QString StatusText;           // the message panel 1 blinks with
@@ -103,6 +105,9 @@ private:
     SmartCard sc_;
     CardSession session_;
     QLabel *panels_[4] = {};
+    PanelHolder *holders_[4] = {};
+    // Panel 1's text has changed since ShowStatus last painted it.
+    bool statusUnpainted_ = true;
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;

@@ -256,7 +256,11 @@ bool SmartCard::ReadPhoto()
             Get(KVO_COMP_SMARTCARD, KVO_SC_LAST_ERROR, KVO_TYPE_ONCE, Keep::Nothing);
             return false;
         }
+        // The bar would put the window on the screen by itself; its step
+        // goes out with the amount's repaint instead, once per chunk.
+        w_.PictureProgress->setUpdatesEnabled(false);
         w_.PictureProgress->setValue(w_.PictureProgress->value() + kProgressStep);
+        w_.PictureProgress->setUpdatesEnabled(true);
         // No window events run during the transfer: repaint by hand.
         w_.PictureAmount->setText(PhotoAmountText(chunk.offset + chunk.count));
         w_.PictureAmount->repaint();
