@@ -12,10 +12,13 @@ target_sources(kvo_vreader PRIVATE
   src/pcsc/pcscapi.h
   src/pcsc/cardworker.cpp src/pcsc/cardworker.h
   src/pcsc/contactinterface.cpp src/pcsc/contactinterface.h
+  src/pcsc/contactlessdata.cpp src/pcsc/contactlessdata.h
+  src/pcsc/contactlessfield.cpp src/pcsc/contactlessfield.h
   src/pcsc/exchange.cpp src/pcsc/exchange.h
   src/pcsc/pcscconfig.cpp src/pcsc/pcscconfig.h
   src/pcsc/pcscdevice.cpp src/pcsc/pcscdevice.h
-  src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h)
+  src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h
+  src/pcsc/readergroups.cpp src/pcsc/readergroups.h)
 if(PCSCLITE_FOUND)
   target_sources(kvo_vreader PRIVATE src/pcsc/pcsclite.cpp)
   target_link_libraries(kvo_vreader PRIVATE PkgConfig::PCSCLITE)
@@ -28,6 +31,7 @@ endif()
 # in bin/ of the build, where the tests look for it.
 add_library(kvo_vicc STATIC
   tools/vcard/cardsource.cpp tools/vcard/cardsource.h
+  tools/vcard/picc.cpp tools/vcard/picc.h
   tools/vcard/virtualicc.cpp tools/vcard/virtualicc.h
   tools/vcard/vpcdlink.cpp tools/vcard/vpcdlink.h)
 target_compile_options(kvo_vicc PRIVATE -Wall -Wextra)
