@@ -48,6 +48,7 @@ if(BUILD_TESTING)
   # pcscd with vpcd (scripts/pcscd-test-env.sh), which they skip without.
   add_executable(kvo_vreader_pcsc_tests
     tests/pcsc_config_test.cpp
+    tests/pcsc_contactless_test.cpp
     tests/pcsc_exchange_test.cpp
     tests/pcsc_device_test.cpp tests/pcsc_fake.h
     tests/pcsc_vicc_test.cpp
