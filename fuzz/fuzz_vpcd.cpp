@@ -1,8 +1,8 @@
 // vpcd's side of the card tool's connection: whatever vpcd (or anything
 // else on its port) sends is split into messages by their two-byte length
 // and handed to the demo ID card, as vreader-vicc does.
-#include "config/builtinconfig.h"
 #include "cardsource.h"
+#include "config/builtinconfig.h"
 #include "virtualicc.h"
 #include "vpcdlink.h"
 
@@ -41,8 +41,7 @@ int Listener(int &port)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const vreader::ChipRef chip =
-        vreader::vicc::ChipOfCard(vreader::BuiltinConfigText(), "chip_id");
+    static const vreader::ChipRef chip = vreader::vicc::ChipOfCard(vreader::BuiltinConfigText(), "chip_id");
     int port = 0;
     const int listener = Listener(port);
 
