@@ -62,8 +62,10 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::Help;
-        // Without an application object Qt cannot name the program itself.
-        result.text = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("pelmora"));
+        // Qt names the program after argv[0], or not at all before the
+        // application object exists: the usage line names it plainly.
+        const QString text = parser.helpText();
+        result.text = QStringLiteral("Usage: pelmora [options]") + text.mid(text.indexOf(u'\n'));
         return result;
     }
     if (parser.isSet(version)) {
