@@ -457,7 +457,8 @@ std::string Origin()
 
 TEST_F(BuiltinConfig, SaysWhereItsConfigurationCameFrom)
 {
-    EXPECT_NE(Origin().find("the built-in configuration (PELMORA_VREADER_CONFIG is not set"), std::string::npos)
+    EXPECT_NE(Origin().find("the built-in configuration (PELMORA_VREADER_CONFIG is not set"),
+              std::string::npos)
         << Origin();
 
     const fs::path file = dir_ / "mine.json";
@@ -466,12 +467,13 @@ TEST_F(BuiltinConfig, SaysWhereItsConfigurationCameFrom)
     EXPECT_EQ(Origin(), file.string());
 
     ASSERT_NE(KvoReloadConfig((dir_ / "missing.json").c_str()), KVO_OK);
-    EXPECT_EQ(Origin(), "the built-in configuration, because " + (dir_ / "missing.json").string() +
-                            " cannot be read");
+    EXPECT_EQ(Origin(),
+              "the built-in configuration, because " + (dir_ / "missing.json").string() + " cannot be read");
 
     WriteFile(file, "{ not json");
     ASSERT_NE(KvoReloadConfig(file.c_str()), KVO_OK);
-    EXPECT_EQ(Origin().rfind("the built-in configuration, because " + file.string() + " is not usable: ", 0), 0u)
+    EXPECT_EQ(Origin().rfind("the built-in configuration, because " + file.string() + " is not usable: ", 0),
+              0u)
         << Origin();
 
     char small[4];
