@@ -40,6 +40,7 @@ target_link_libraries(kvo_vicc PUBLIC kvo_vreader nlohmann_json::nlohmann_json k
 add_executable(vreader-vicc tools/vcard/main.cpp)
 target_link_libraries(vreader-vicc PRIVATE kvo_vicc)
 set_target_properties(vreader-vicc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+install(TARGETS vreader-vicc RUNTIME DESTINATION bin)
 
 if(BUILD_TESTING)
   # Tests of the PC/SC side: with stand-ins for pcscd, and against a real

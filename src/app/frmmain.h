@@ -18,7 +18,11 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
+
 namespace pelmora {
+
+class EventLogWindow;
 
 // The status line's own variables.
 struct StatusLine {
@@ -33,6 +37,8 @@ public:
     struct Options {
         // Tests drive the timers by calling the tick handlers themselves.
         bool runTimers = true;
+        // A device instance for this run in place of the stored one.
+        QString deviceName = {};
     };
 
     explicit frmMain(Options options);
@@ -78,6 +84,13 @@ public:
     const MainControls &Controls() const { return c; }
     const StatusLine &Status() const { return status_; }
     CardSession &Session() { return session_; }
+
+    // The event log's window (made on first use), shown without taking the focus.
+    void ShowEventLog();
+    EventLogWindow *EventLogView() const { return eventLog_; }
+    QPushButton *EventLogButton() const { return btnEventLog_; }
+    // Every value shown, as labelled text, to the clipboard.
+    void CopyCardData();
     MagStripe &Mag() { return mag_; }
     SmartCard &SC() { return sc_; }
 
@@ -91,6 +104,9 @@ private:
     void ConnectButtons();
     void Blink();
     void RefreshClockPanels();
+    // The event log's button and shortcuts, and Copy on every value label.
+    void BuildLogButton();
+    void InstallCopyActions();
 
     Options options_;
     QWidget *client_;
@@ -106,6 +122,9 @@ private:
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
+    QPushButton *btnEventLog_ = nullptr;
+    EventLogWindow *eventLog_ = nullptr;
+    QAction *copyCardData_ = nullptr;
     bool unloaded_ = false;
 };
 
