@@ -2,6 +2,7 @@
 
 #include "app/mainforminventory.h"
 #include "base/clock.h"
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/numeric.h"
 #include "dialogs/frmabout.h"
@@ -86,6 +87,7 @@ frmMain::frmMain(Options options)
     setWindowIcon(ProgramIcon());
 
     setCentralWidget(client_);
+    BuildLogButton();
     layout_ = std::make_unique<ProportionalLayout>(client_, QSizeF(kMainDesignWidth, kMainDesignHeight));
     c.Image1->setPixmap(BannerPicture());
     // Repainted once per photo chunk: filled with the colour that shows
@@ -100,6 +102,7 @@ frmMain::frmMain(Options options)
     connect(&Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
     ConnectButtons();
+    InstallCopyActions();
 }
 
 frmMain::~frmMain() = default;
@@ -210,6 +213,8 @@ QWidget *frmMain::DialogOwner()
 void frmMain::Form_Load()
 {
     LoadSettings();
+    if (!options_.deviceName.isEmpty())
+        DeviceName = options_.deviceName; // for this run; Setup's OK stores a name
     setWindowTitle(MainCaption());
     session_.Start();
 
@@ -318,8 +323,10 @@ bool frmMain::ShowSetupDialog()
 void frmMain::btnSetup_Click()
 {
     const QString before = DeviceName;
+    const QStringList settingsBefore = SettingTexts();
     if (!ShowSetupDialog())
         return; // a Setup dialog is already up
+    LogEvents(SettingChanges(settingsBefore, SettingTexts()));
     if (DeviceName != before)
         session_.DeviceNameChanged();
     SaveSettings();

@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
+
 namespace pelmora {
 
+class EventLogWindow;
 class PanelHolder;
 
 // The status line's own variables.
@@ -35,6 +38,8 @@ public:
     struct Options {
         // Tests drive the timers by calling the tick handlers themselves.
         bool runTimers = true;
+        // A device instance for this run in place of the stored one.
+        QString deviceName = {};
     };
 
     explicit frmMain(Options options);
@@ -80,6 +85,13 @@ public:
     const MainControls &Controls() const { return c; }
     const StatusLine &Status() const { return status_; }
     CardSession &Session() { return session_; }
+
+    // The event log's window (made on first use), shown without taking the focus.
+    void ShowEventLog();
+    EventLogWindow *EventLogView() const { return eventLog_; }
+    QPushButton *EventLogButton() const { return btnEventLog_; }
+    // Every value shown, as labelled text, to the clipboard.
+    void CopyCardData();
     MagStripe &Mag() { return mag_; }
     SmartCard &SC() { return sc_; }
 
@@ -93,6 +105,9 @@ private:
     void ConnectButtons();
     void Blink();
     void RefreshClockPanels();
+    // The event log's button and shortcuts, and Copy on every value label.
+    void BuildLogButton();
+    void InstallCopyActions();
 
     Options options_;
     QWidget *client_;
@@ -111,6 +126,9 @@ private:
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
+    QPushButton *btnEventLog_ = nullptr;
+    EventLogWindow *eventLog_ = nullptr;
+    QAction *copyCardData_ = nullptr;
     bool unloaded_ = false;
 };
 

@@ -1,10 +1,12 @@
 #include "smartcard/smartcard.h"
 
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "device/requests.h"
 #include "host/sessionhost.h"
 #include "kvo/contract.h"
 #include "smartcard/atrtext.h"
+#include "smartcard/scevents.h"
 
 #include <QDir>
 #include <QLabel>
@@ -76,6 +78,7 @@ std::optional<QByteArray> SmartCard::SendSCCommand(int32_t function, int32_t len
     Wait(KVO_WAIT_COMPLETION, kCollectTimeoutMs);
 
     const DeviceReply call = Call(KVO_COMP_SMARTCARD, function, data, length);
+    failure_ = {call.result, call.status, false};
     if (!call.ok())
         return std::nullopt;
     if (Completed(call.status))
@@ -85,6 +88,8 @@ std::optional<QByteArray> SmartCard::SendSCCommand(int32_t function, int32_t len
 
     // Still running: wait for its completion, which must be this command's.
     const DeviceReply done = Wait(KVO_WAIT_POLL, kCompletionTimeoutMs, Keep::Nothing);
+    failure_ = {done.result, done.status,
+                done.ok() && (done.function != function || done.component != KVO_COMP_SMARTCARD)};
     if (!done.ok())
         return std::nullopt;
     if (done.function != function || done.component != KVO_COMP_SMARTCARD)
@@ -105,8 +110,10 @@ void SmartCard::ProcessSC(uint8_t slot)
     HideCardholderPanel();
 
     // Nothing was selected, so there is nothing to activate or deactivate.
-    if (!SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot))))
+    if (!SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot)))) {
+        LogEvent(SlotFailureEvent(slot, "select", failure_));
         return;
+    }
 
     if (const std::optional<QByteArray> atr = SendSCCommand(KVO_SC_ACTIVATE, 0, QByteArray())) {
         w_.Label19->setText(QStringLiteral("SmartCard"));
@@ -114,8 +121,10 @@ void SmartCard::ProcessSC(uint8_t slot)
         DisplayATRParams();
         DisplayDataRate();
         DisplaySCProtocol();
+        LogEvent(SlotEvent(slot, *atr, w_.Label15->text(), w_.Label75->text()));
         ReadCardholderData();
     } else {
+        LogEvent(SlotFailureEvent(slot, "activate", failure_));
         w_.Label19->setText(QStringLiteral("Incompatible Card"));
     }
     SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());
@@ -214,11 +223,14 @@ void SmartCard::ReadCardholderData()
         if (!fields)
             return;
         // Shown once the photo half is done (or straight away without it).
+        LogEvent(CardholderEvent(fields->name, fields->third));
         w_.Label26->setText(fields->name);
         w_.Label27->setText(fields->third);
     }
-    if (PhotoEnabled && !ReadPhoto())
+    if (PhotoEnabled && !ReadPhoto()) {
+        LogEvent(QStringLiteral("Photo not read from the card; no file written"));
         return;
+    }
     if (PersonalEnabled)
         ShowNameLabels();
 }
@@ -280,9 +292,13 @@ void SmartCard::ShowPhoto()
 {
     // Written beside the old file and renamed over it, so the file holds
     // exactly this photo and a failed write leaves the previous one whole.
-    QSaveFile file(QDir::current().filePath(QString::fromLatin1(kPhotoFileName)));
-    if (file.open(QIODevice::WriteOnly) && file.write(PhotoData) == PhotoData.size())
-        file.commit();
+    const QDir folder(PhotoFolder.isEmpty() ? QDir::currentPath() : PhotoFolder);
+    QSaveFile file(folder.filePath(QString::fromLatin1(kPhotoFileName)));
+    if (file.open(QIODevice::WriteOnly) && file.write(PhotoData) == PhotoData.size() && file.commit())
+        LogEvent(
+            PhotoSavedEvent(folder.absolutePath(), QString::fromLatin1(kPhotoFileName), PhotoData.size()));
+    else
+        LogEvent(PhotoNotSavedEvent(file.fileName(), file.errorString()));
     // Shown from memory: the same bytes as the file, and still shown when
     // the file could not be written.
     QPixmap photo;

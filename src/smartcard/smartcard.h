@@ -3,6 +3,7 @@
 // reset display and the cardholder's record and photo.
 
 #include "smartcard/cardholder.h"
+#include "smartcard/scevents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,6 +79,7 @@ private:
 
     SessionHost &host_;
     SmartCardWidgets w_;
+    ScFailure failure_; // why the last exchange failed, for the event log
 };
 
 } // namespace pelmora
