@@ -26,6 +26,6 @@ export QT_QPA_PLATFORM=offscreen
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   echo "== $t: ${seconds}s"
-  (cd build-fuzz && "fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  (cd build-fuzz && "fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 "corpus/$t" "../fuzz/corpus/$t" 2>&1 | tail -n 12)
 done

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The PC/SC test environment: a pcscd of our own with vsmartcard's virtual
-# reader driver (vpcd), into which vreader-vicc puts the demo cards.
+# reader driver (vpcd), into which vreader-vicc puts the demo cards. vpcd
+# serves two readers from one reader.conf entry, "Virtual PCD 00 00" on
+# port 35963 and "Virtual PCD 00 01" on 35964: the tests use them as the
+# contact slot and the contactless field of one dual-interface reader.
 #   scripts/pcscd-test-env.sh start [DIR]   start it (when possible) and wait until it is up
 #   scripts/pcscd-test-env.sh stop DIR      stop what start started
 # DIR (or PELMORA_PCSC_ENV_DIR) holds the configuration, log and pid file.

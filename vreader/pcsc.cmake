@@ -12,10 +12,13 @@ target_sources(kvo_vreader PRIVATE
   src/pcsc/pcscapi.h
   src/pcsc/cardworker.cpp src/pcsc/cardworker.h
   src/pcsc/contactinterface.cpp src/pcsc/contactinterface.h
+  src/pcsc/contactlessdata.cpp src/pcsc/contactlessdata.h
+  src/pcsc/contactlessfield.cpp src/pcsc/contactlessfield.h
   src/pcsc/exchange.cpp src/pcsc/exchange.h
   src/pcsc/pcscconfig.cpp src/pcsc/pcscconfig.h
   src/pcsc/pcscdevice.cpp src/pcsc/pcscdevice.h
-  src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h)
+  src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h
+  src/pcsc/readergroups.cpp src/pcsc/readergroups.h)
 if(PCSCLITE_FOUND)
   target_sources(kvo_vreader PRIVATE src/pcsc/pcsclite.cpp)
   target_link_libraries(kvo_vreader PRIVATE PkgConfig::PCSCLITE)
@@ -28,6 +31,7 @@ endif()
 # in bin/ of the build, where the tests look for it.
 add_library(kvo_vicc STATIC
   tools/vcard/cardsource.cpp tools/vcard/cardsource.h
+  tools/vcard/picc.cpp tools/vcard/picc.h
   tools/vcard/virtualicc.cpp tools/vcard/virtualicc.h
   tools/vcard/vpcdlink.cpp tools/vcard/vpcdlink.h)
 target_include_directories(kvo_vicc PUBLIC src tools/vcard)
@@ -36,14 +40,17 @@ target_link_libraries(kvo_vicc PUBLIC kvo_vreader nlohmann_json::nlohmann_json k
 add_executable(vreader-vicc tools/vcard/main.cpp)
 target_link_libraries(vreader-vicc PRIVATE kvo_vicc)
 set_target_properties(vreader-vicc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+install(TARGETS vreader-vicc RUNTIME DESTINATION bin)
 
 if(BUILD_TESTING)
   # Tests of the PC/SC side: with stand-ins for pcscd, and against a real
   # pcscd with vpcd (scripts/pcscd-test-env.sh), which they skip without.
   add_executable(kvo_vreader_pcsc_tests
     tests/pcsc_config_test.cpp
+    tests/pcsc_contactless_test.cpp
     tests/pcsc_exchange_test.cpp
     tests/pcsc_device_test.cpp tests/pcsc_fake.h
+    tests/pcsc_field_test.cpp
     tests/pcsc_vicc_test.cpp
     tests/pcsc_stack_test.cpp tests/pcsc_stack.h)
   target_link_libraries(kvo_vreader_pcsc_tests PRIVATE kvo_vicc GTest::gtest_main)

@@ -2,6 +2,7 @@
 
 #include "app/mainforminventory.h"
 #include "base/clock.h"
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
@@ -39,6 +40,40 @@ MainControls BoundControls(const QWidget *client)
 
 } // namespace
 
+// Holds one status panel. Were the labels themselves in the status bar,
+// every change of text (the blink, the clock) would lay out and repaint the
+// whole status line; the holder asks for that only when the panel's size
+// changes. Panel 1 takes what the others leave, whatever its text.
+class PanelHolder : public QWidget {
+public:
+    PanelHolder(QLabel *panel, bool sizedToText, QWidget *parent)
+        : QWidget(parent), panel_(panel), sizedToText_(sizedToText)
+    {
+        panel_->setParent(this);
+        hint_ = QSize(1, panel_->sizeHint().height());
+        Refit();
+    }
+    void Refit()
+    {
+        if (!sizedToText_)
+            return;
+        const QSize hint = panel_->sizeHint();
+        if (hint != hint_) {
+            hint_ = hint;
+            updateGeometry();
+        }
+    }
+    QSize sizeHint() const override { return hint_; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { panel_->setGeometry(rect()); }
+
+private:
+    QLabel *panel_;
+    bool sizedToText_;
+    QSize hint_;
+};
+
 QString MainCaption()
 {
     return kTitle + QStringLiteral("   Version ") + ProgramVersionText();
@@ -53,8 +88,13 @@ frmMain::frmMain(Options options)
     setWindowIcon(ProgramIcon());
 
     setCentralWidget(client_);
+    BuildLogButton();
     layout_ = std::make_unique<ProportionalLayout>(client_, QSizeF(kMainDesignWidth, kMainDesignHeight));
     c.Image1->setPixmap(BannerPicture());
+    // Repainted once per photo chunk: filled with the colour that shows
+    // through anyway, they need nothing beneath them painted.
+    c.PictureAmount->setAutoFillBackground(true);
+    c.PictureProgress->setAutoFillBackground(true);
     BuildStatusBar();
     resize(UnitsToPixels(kMainDesignWidth), UnitsToPixels(kMainDesignHeight));
 
@@ -68,6 +108,7 @@ frmMain::frmMain(Options options)
     // the box's included.
     connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer, Qt::QueuedConnection);
     ConnectButtons();
+    InstallCopyActions();
 }
 
 frmMain::~frmMain() = default;
@@ -87,28 +128,39 @@ void frmMain::BuildStatusBar()
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (i == 0) {
             p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            p->setMinimumWidth(1);
-            sbStatusBar->addWidget(p, 1);
+            // Filled with the colour that would show through anyway, so a
+            // repaint of the panel paints nothing beneath it.
+            p->setAutoFillBackground(true);
+            holders_[i] = new PanelHolder(p, false, sbStatusBar);
+            holders_[i]->setMinimumWidth(1);
+            sbStatusBar->addWidget(holders_[i], 1);
         } else {
             p->setAlignment(Qt::AlignCenter);
-            p->setMinimumWidth(UnitsToPixels(1440));
-            sbStatusBar->addPermanentWidget(p);
+            holders_[i] = new PanelHolder(p, true, sbStatusBar);
+            holders_[i]->setMinimumWidth(UnitsToPixels(1440));
+            sbStatusBar->addPermanentWidget(holders_[i]);
         }
         panels_[i] = p;
     }
-    RefreshClockPanels();
     // The date and time panels keep themselves up to date.
-    clockPanelTimer_.setInterval(1000);
+    clockPanelTimer_.setSingleShot(true);
+    clockPanelTimer_.setTimerType(Qt::PreciseTimer);
     connect(&clockPanelTimer_, &QTimer::timeout, this, &frmMain::RefreshClockPanels);
-    clockPanelTimer_.start();
+    RefreshClockPanels();
 }
 
 void frmMain::RefreshClockPanels()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    panels_[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    panels_[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    SetPanelText(3, locale.toString(now.date(), QLocale::ShortFormat));
+    SetPanelText(4, locale.toString(now.time(), QLocale::ShortFormat));
+    // Woken when the shown time next changes: each second only when the
+    // format shows seconds, else each minute.
+    const bool seconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    const qint64 step = seconds ? 1000 : 60000;
+    const qint64 into = seconds ? now.time().msec() : now.time().msecsSinceStartOfDay() % 60000;
+    clockPanelTimer_.start(int(step - into + 1));
 }
 
 void frmMain::ConnectButtons()
@@ -126,8 +178,15 @@ void frmMain::ConnectButtons()
 
 void frmMain::SetPanelText(int panel, const QString &text)
 {
-    if (panel >= 1 && panel <= 4)
-        panels_[panel - 1]->setText(OneLineText(text));
+    if (panel < 1 || panel > 4)
+        return;
+    const QString shown = OneLineText(text);
+    if (panels_[panel - 1]->text() == shown)
+        return;
+    panels_[panel - 1]->setText(shown);
+    holders_[panel - 1]->Refit();
+    if (panel == 1)
+        statusUnpainted_ = true;
 }
 
 QString frmMain::PanelText(int panel) const
@@ -147,7 +206,10 @@ void frmMain::RepaintStatusBar()
 
 void frmMain::RepaintWindow()
 {
-    repaint();
+    // Every control whose look has changed is painted and the window put on
+    // the screen now; the others already show what a full repaint would.
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &update);
 }
 
 QWidget *frmMain::DialogOwner()
@@ -160,6 +222,8 @@ QWidget *frmMain::DialogOwner()
 void frmMain::Form_Load()
 {
     LoadSettings();
+    if (!options_.deviceName.isEmpty())
+        DeviceName = options_.deviceName; // for this run; Setup's OK stores a name
     setWindowTitle(MainCaption());
     session_.Start();
 
@@ -177,7 +241,11 @@ void frmMain::ShowStatus(const QString &text)
     status_.StatusText = OneLineText(text);
     status_.StatusShown = true;
     SetPanelText(1, text);
-    sbStatusBar->repaint();
+    // Only panel 1 has changed; an unchanged panel is already on the screen.
+    if (statusUnpainted_) {
+        panels_[0]->repaint();
+        statusUnpainted_ = false;
+    }
     status_.StatusToggleTime = int32_t(RoundHalfEven(AppClock().SecondsOfDay()));
 }
 
@@ -265,8 +333,10 @@ bool frmMain::ShowSetupDialog()
 void frmMain::btnSetup_Click()
 {
     const QString before = DeviceName;
+    const QStringList settingsBefore = SettingTexts();
     if (!ShowSetupDialog())
         return; // a Setup dialog is already up
+    LogEvents(SettingChanges(settingsBefore, SettingTexts()));
     if (DeviceName != before)
         session_.DeviceNameChanged();
     SaveSettings();

@@ -18,7 +18,12 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
+
 namespace pelmora {
+
+class EventLogWindow;
+class PanelHolder;
 
 // The status line's own variables.
 struct StatusLine {
@@ -36,6 +41,8 @@ public:
         // With runTimers off, Timer2 still runs (tests of the notification
         // poll on a session stepped by hand).
         bool runNotificationTimer = false;
+        // A device instance for this run in place of the stored one.
+        QString deviceName = {};
     };
 
     explicit frmMain(Options options);
@@ -81,6 +88,13 @@ public:
     const MainControls &Controls() const { return c; }
     const StatusLine &Status() const { return status_; }
     CardSession &Session() { return session_; }
+
+    // The event log's window (made on first use), shown without taking the focus.
+    void ShowEventLog();
+    EventLogWindow *EventLogView() const { return eventLog_; }
+    QPushButton *EventLogButton() const { return btnEventLog_; }
+    // Every value shown, as labelled text, to the clipboard.
+    void CopyCardData();
     MagStripe &Mag() { return mag_; }
     SmartCard &SC() { return sc_; }
 
@@ -94,6 +108,9 @@ private:
     void ConnectButtons();
     void Blink();
     void RefreshClockPanels();
+    // The event log's button and shortcuts, and Copy on every value label.
+    void BuildLogButton();
+    void InstallCopyActions();
 
     Options options_;
     QWidget *client_;
@@ -106,9 +123,15 @@ private:
     SmartCard sc_;
     CardSession session_;
     QLabel *panels_[4] = {};
+    PanelHolder *holders_[4] = {};
+    // Panel 1's text has changed since ShowStatus last painted it.
+    bool statusUnpainted_ = true;
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
+    QPushButton *btnEventLog_ = nullptr;
+    EventLogWindow *eventLog_ = nullptr;
+    QAction *copyCardData_ = nullptr;
     bool unloaded_ = false;
 };
 

@@ -1,11 +1,19 @@
 // Start-up: create the main window, run its load step and show it
 // maximised; the program ends when the window has closed.
 
+#include "app/commandline.h"
 #include "app/frmmain.h"
+#include "base/eventlog.h"
+#include "base/globals.h"
+#include "base/numeric.h"
 #include "base/version.h"
 #include "device/kvo.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -72,10 +80,53 @@ void CloseOnSignals(QWidget *window)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+int Fail(const QString &text)
+{
+    std::fprintf(stderr, "pelmora: %s\n", text.toLocal8Bit().constData());
+    return 2;
+}
+
+// The files and folders the command line names, checked before any
+// window opens; an error is one line on stderr and exit code 2.
+int PrepareRun(const pelmora::CommandLine &line)
+{
+    using namespace pelmora;
+    if (!line.photoDir.isEmpty()) {
+        if (!QDir(line.photoDir).exists())
+            return Fail(QStringLiteral("--photo-dir: no such folder: ") + line.photoDir);
+        PhotoFolder = QDir(line.photoDir).absolutePath();
+    }
+    QString error;
+    if (!line.log.isEmpty() && !Log().AppendTo(line.log, &error))
+        return Fail(QStringLiteral("--log: cannot open %1: %2").arg(line.log, error));
+    if (!line.trace.isEmpty()) {
+        QFile trace(line.trace);
+        if (!trace.open(QIODevice::WriteOnly | QIODevice::Append))
+            return Fail(QStringLiteral("--trace: cannot open %1: %2").arg(line.trace, trace.errorString()));
+        SetLibraryTrace(QFileInfo(trace).absoluteFilePath());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const pelmora::CommandLine line = pelmora::ParseCommandLine(arguments);
+    switch (line.action) {
+    case pelmora::CommandLine::Action::Help:
+    case pelmora::CommandLine::Action::Version:
+        std::fputs(line.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case pelmora::CommandLine::Action::Error: return Fail(line.text);
+    case pelmora::CommandLine::Action::Run: break;
+    }
+    if (const int failed = PrepareRun(line))
+        return failed;
+
     if (!DisplayReachable()) {
         std::fprintf(stderr, "pelmora: no display found (set DISPLAY, or run it under xvfb-run).\n");
         return 1;
@@ -86,7 +137,10 @@ int main(int argc, char **argv)
 
     // The device library runs on the program's clock from its first call.
     pelmora::HandClockToLibrary();
-    pelmora::frmMain form;
+    pelmora::LogEvent(
+        QStringLiteral("Pelmora %1 started at %2")
+            .arg(pelmora::ProgramVersionText(), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)));
+    pelmora::frmMain form(pelmora::frmMain::Options{.deviceName = line.device});
     form.Form_Load();
     // Without a window manager "maximised" means nothing: start at the
     // screen's size, which a window manager then turns into maximised.

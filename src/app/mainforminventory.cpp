@@ -86,7 +86,8 @@ const std::vector<ControlRow> &MainFormControls()
          .kind = K::Button,
          .caption = " E&ncode Fixed Data ",
          .rect = {6840, 720, 1920, 525},
-         .visible = false},
+         .visible = false,
+         .wordWrap = true}, // the outcome captions need two lines
         {.name = "Image1", .kind = K::Picture, .rect = {9600, 210, 2035, 280}},
         {.name = "Label4",
          .kind = K::Label,

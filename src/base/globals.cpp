@@ -22,6 +22,7 @@ uint8_t PowerFailDetectEnable = 0;
 int32_t LEDAtExitState = 0;
 
 bool ExitRequested = false;
+QString PhotoFolder;
 
 void ResetGlobals()
 {
@@ -35,6 +36,7 @@ void ResetGlobals()
     ContRetry = LatchEnable = EjectEnable = PowerFailDetectEnable = 0;
     LEDAtExitState = 0;
     ExitRequested = false;
+    PhotoFolder.clear();
 }
 
 } // namespace pelmora

@@ -44,6 +44,10 @@ extern int32_t LEDAtExitState; // 0 off, 1 red, 2 green
 // Set by the Setup dialog's Exit button; never stored.
 extern bool ExitRequested;
 
+// The folder the cardholder's photo file is written to; empty: the
+// current folder. Chosen on the command line, never stored.
+extern QString PhotoFolder;
+
 // Puts these globals back to their value before the program loads (a fresh
 // run in one process, as the tests need).
 void ResetGlobals();

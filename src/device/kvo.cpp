@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 
+#include <QFile>
 #include <algorithm>
 #include <vector>
 
@@ -90,6 +91,19 @@ KvoFunctions LinkedKvoFunctions()
 void HandClockToLibrary()
 {
     ::KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
+}
+
+QString LibraryConfigOrigin()
+{
+    std::vector<char> text(4096);
+    if (::KvoConfigOrigin(text.data(), int32_t(text.size())) != KVO_OK)
+        return QStringLiteral("a configuration it does not name");
+    return QString::fromLocal8Bit(text.data());
+}
+
+bool SetLibraryTrace(const QString &path)
+{
+    return ::KvoSetTrace(path.isEmpty() ? nullptr : QFile::encodeName(path).constData()) == KVO_OK;
 }
 
 int32_t LinkedKvoLibrary::KvoEnum(DeviceRecord &request)

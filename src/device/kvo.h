@@ -8,6 +8,7 @@
 #include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace pelmora {
@@ -67,5 +68,12 @@ private:
 // is installed when the library asks), so that the readers' timing and the
 // program's time-outs follow one clock. Called once at start-up.
 void HandClockToLibrary();
+
+// Where the linked library's configuration came from, in words.
+QString LibraryConfigOrigin();
+// Has the linked library trace every request and reply to `path` for the
+// rest of the run (empty: as its configuration says); false when the
+// library refused.
+bool SetLibraryTrace(const QString &path);
 
 } // namespace pelmora

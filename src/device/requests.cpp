@@ -1,7 +1,9 @@
 #include "device/requests.h"
 
+#include "base/eventlog.h"
 #include "device/devicerecord.h"
 #include "device/kvo.h"
+#include "device/resultname.h"
 #include "kvo/contract.h"
 
 namespace pelmora {
@@ -9,6 +11,22 @@ namespace pelmora {
 namespace {
 
 constexpr int32_t kReplyCapacity = 4096;
+
+// Every failed call goes to the event log, with the request that failed.
+// The request is described only when it failed.
+template <typename Describe> int32_t Logged(int32_t result, Describe request)
+{
+    if (result != KVO_OK)
+        LogEvent(QStringLiteral("Device call failed: ") + request() + QStringLiteral(" -> ") +
+                 ResultText(result));
+    return result;
+}
+
+QString Fields(const char *op, int32_t component, const char *codeName, int32_t code)
+{
+    return QString::fromLatin1(op) + QStringLiteral(" component ") + QString::number(component) + u' ' +
+           QString::fromLatin1(codeName) + u' ' + QString::number(code);
+}
 
 DeviceReply Finish(int32_t result, Keep keep)
 {
@@ -41,17 +59,26 @@ DeviceReply Enum(bool restart, Keep keep)
 {
     if (restart)
         DeviceRequest.AuxValue = 0;
-    return Finish(Kvo().KvoEnum(DeviceRequest), keep);
+    const int32_t result = Kvo().KvoEnum(DeviceRequest);
+    // The end of the list is how every enumeration ends.
+    if (result != KVO_END_OF_LIST)
+        Logged(result, [] { return QStringLiteral("Enum"); });
+    return Finish(result, keep);
 }
 
 DeviceReply Open(const QByteArray &name, Keep keep)
 {
-    return Finish(Kvo().KvoOpen(name, DeviceHandle), keep);
+    return Finish(Logged(Kvo().KvoOpen(name, DeviceHandle),
+                         [&] { return QStringLiteral("Open ") + QuotedBytes(name); }),
+                  keep);
 }
 
 DeviceReply Close(Keep keep)
 {
-    return Finish(Kvo().KvoClose(DeviceHandle), keep);
+    const int32_t handle = DeviceHandle;
+    return Finish(
+        Logged(Kvo().KvoClose(handle), [&] { return QStringLiteral("Close ") + QString::number(handle); }),
+        keep);
 }
 
 DeviceReply Get(int32_t component, int32_t property, int32_t type, Keep keep)
@@ -59,7 +86,9 @@ DeviceReply Get(int32_t component, int32_t property, int32_t type, Keep keep)
     DeviceRequest.Component = component;
     DeviceRequest.PropertyId = property;
     DeviceRequest.PropertyType = type;
-    return Finish(Kvo().KvoGet(DeviceHandle, DeviceRequest), keep);
+    return Finish(Logged(Kvo().KvoGet(DeviceHandle, DeviceRequest),
+                         [&] { return Fields("Get", component, "property", property); }),
+                  keep);
 }
 
 DeviceReply Set(int32_t component, int32_t property, int32_t type, const QByteArray &data, Keep keep)
@@ -69,7 +98,9 @@ DeviceReply Set(int32_t component, int32_t property, int32_t type, const QByteAr
     DeviceRequest.PropertyType = type;
     DeviceRequest.InData = data;
     DeviceRequest.InLength = int32_t(data.size());
-    return Finish(Kvo().KvoSet(DeviceHandle, DeviceRequest), keep);
+    return Finish(Logged(Kvo().KvoSet(DeviceHandle, DeviceRequest),
+                         [&] { return Fields("Set", component, "property", property); }),
+                  keep);
 }
 
 DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, int32_t length, Keep keep)
@@ -78,7 +109,9 @@ DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, in
     DeviceRequest.Function = function;
     DeviceRequest.InLength = length;
     DeviceRequest.InData = data;
-    return Finish(Kvo().KvoCall(DeviceHandle, DeviceRequest), keep);
+    return Finish(Logged(Kvo().KvoCall(DeviceHandle, DeviceRequest),
+                         [&] { return Fields("Call", component, "function", function); }),
+                  keep);
 }
 
 DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, Keep keep)
@@ -91,6 +124,12 @@ DeviceReply Wait(int32_t control, int32_t timeout, Keep keep)
     DeviceRequest.Control = control;
     DeviceRequest.Timeout = timeout;
     const int32_t result = Kvo().KvoWait(DeviceHandle, DeviceRequest);
+    // A poll, or a wait that only collects what is already queued, finding
+    // nothing is no failure.
+    const bool looking = timeout <= 1 && (result == KVO_ERR_NO_EVENT || result == KVO_ERR_TIMEOUT);
+    if (!looking)
+        Logged(result,
+               [&] { return QStringLiteral("Wait mode %1, time-out %2 ms").arg(control).arg(timeout); });
     DeviceReply reply = Finish(result, keep);
     if (control != KVO_WAIT_POLL)
         DeviceRequest.Control = KVO_WAIT_POLL;

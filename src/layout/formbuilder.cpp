@@ -1,5 +1,6 @@
 #include "layout/formbuilder.h"
 
+#include "layout/wrapbutton.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -46,7 +47,7 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
         return l;
     }
     case ControlKind::Button: {
-        auto *b = new QPushButton(s.caption, parent);
+        auto *b = s.wordWrap ? new WrapButton(s.caption, parent) : new QPushButton(s.caption, parent);
         b->setAutoDefault(false);
         return b;
     }

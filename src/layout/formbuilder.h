@@ -45,7 +45,7 @@ struct ControlRow {
     Align align = Align::Left;
     bool border = false; // single-line border (labels, pictures)
     bool visible = true;
-    bool wordWrap = false;
+    bool wordWrap = false; // labels wrap; buttons become a WrapButton
 };
 
 constexpr int kUnitsPerPixel = 15;

@@ -1,6 +1,7 @@
 #include "magstripe/magstripe.h"
 
 #include "base/clock.h"
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/hex.h"
 #include "device/devicerecord.h"
@@ -8,6 +9,7 @@
 #include "host/sessionhost.h"
 #include "kvo/contract.h"
 #include "layout/formbuilder.h"
+#include "magstripe/magevents.h"
 #include "magstripe/tracks.h"
 
 #include <QGuiApplication>
@@ -54,6 +56,7 @@ void MagStripe::ProcessMagRead()
         return;
     const QByteArray &reply = *read;
     const MagReadResult result = ParseMagReadResult(reply);
+    LogEvents(MagReadEvents(result));
 
     if (result.CardType == kCardTypeNothingRead) {
         DisplayMSRError(QStringLiteral("No Read Occured"));
@@ -82,6 +85,7 @@ std::optional<QByteArray> MagStripe::ReReadMagStripe(const QByteArray &first)
     if (first.isEmpty() || first.at(0) == 0 || ManualReader)
         return first;
 
+    LogEvent(MagReReadEvent(first));
     host_.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
     // The card passes the head once more: prepare a read, eject and take the
     // card in again; the next fetch returns the read of that pass.
@@ -166,6 +170,7 @@ void MagStripe::NotificationPause()
 
 void MagStripe::ProcessMagNotification(const QByteArray &data)
 {
+    LogEvent(MagNotificationEvent(data));
     ClearMagData();
     NotificationPause();
 
@@ -178,6 +183,7 @@ void MagStripe::ProcessMagNotification(const QByteArray &data)
 
 void MagStripe::ProcessContactlessNotification(const QByteArray &data)
 {
+    LogEvent(ContactlessEvent(data));
     ClearMagData();
     NotificationPause();
 
@@ -220,6 +226,7 @@ void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &trac
 {
     // The encoder writes while the transport carries the card through.
     if (ManualReader) {
+        LogEvent(QStringLiteral("Encode: a manual reader cannot write; nothing written"));
         host_.ShowStatus(kInsertCard);
         return;
     }
@@ -244,6 +251,7 @@ void MagStripe::EncodeMagStripe(const QByteArray &track1, const QByteArray &trac
     const bool failed = !done.ok() || done.status != KVO_STATUS_DONE ||
                         done.data.size() <= KVO_WRITE_OUTCOME_AT ||
                         (done.byte(KVO_WRITE_OUTCOME_AT) & KVO_WRITE_FAILED_BIT) != 0;
+    LogEvent(EncodeEvent(failed, done.result, done.status, done.byte(KVO_WRITE_OUTCOME_AT)));
     if (failed)
         SetEncodeButton(QColor(255, 0, 0), QStringLiteral("Encode failed, remove the card..."));
     else

@@ -1,10 +1,13 @@
 #include "session/cardsession.h"
 
 #include "base/clock.h"
+#include "base/eventlog.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
 #include "device/devicerecord.h"
+#include "device/kvo.h"
 #include "device/requests.h"
+#include "device/resultname.h"
 #include "host/sessionhost.h"
 #include "kvo/contract.h"
 #include "magstripe/magstripe.h"
@@ -85,24 +88,30 @@ void CardSession::Start()
     // Only "none" or "some" matters, so the count saturates.
     int instances = 0;
     int32_t result = 0;
+    QStringList listed;
     for (;;) {
         const DeviceReply r = Enum(false);
         result = r.result;
         if (!r.ok())
             break;
         instances = std::min(instances + 1, 255);
+        listed << QuotedBytes(r.text);
         if (QString::fromLatin1(r.text) == DeviceName)
             break;
     }
+    LogEvent(QStringLiteral("Device instances listed: ") +
+             (listed.isEmpty() ? QStringLiteral("none") : listed.join(u", ")));
 
     if (result == KVO_OK) {
         flags_.ConnectMessage.clear();
         flags_.DeviceFound = true;
     } else if (result == KVO_END_OF_LIST && instances == 0) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
+        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
     } else if (result == KVO_END_OF_LIST) {
         flags_.ConnectMessage =
             QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
+        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
         flags_.ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");
@@ -125,6 +134,7 @@ void CardSession::CloseDevice()
     if (flags_.DeviceOpen) {
         flags_.DeviceOpen = false;
         Close(Keep::Nothing);
+        LogEvent(QStringLiteral("Device closed"));
     }
 }
 
@@ -143,6 +153,7 @@ void CardSession::Shutdown()
         TransportProperty3Off();
     Close();
     flags_.DeviceOpen = false;
+    LogEvent(QStringLiteral("Device closed at exit; indicator left at %1").arg(LEDAtExitState));
 }
 
 void CardSession::ConnectState()
@@ -166,7 +177,9 @@ void CardSession::OpenDeviceState()
 
     // A re-open closes the old handle first.
     CloseDevice();
-    if (!Open(DeviceName.toLatin1(), Keep::Nothing).ok()) {
+    const DeviceReply opened = Open(DeviceName.toLatin1(), Keep::Nothing);
+    if (!opened.ok()) {
+        LogOpenFailure(opened.result);
         // With the Setup button's dialog already up, no second one is shown:
         // the step simply tries again on the next tick.
         if (ContRetry != 1 && host_.ShowSetupDialog()) {
@@ -198,6 +211,11 @@ void CardSession::OpenDeviceState()
     const DeviceReply software = Get(KVO_COMP_DEVICE, KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Keep::Nothing);
     if (software.ok())
         DeviceSoftwareId = QString::fromLatin1(software.text);
+    LogEvent(QStringLiteral("Device %1 \"%2\" (handle %3): model \"%4\", software \"%5\"")
+                 .arg(opens_++ ? QStringLiteral("re-opened") : QStringLiteral("opened"), DeviceName)
+                 .arg(DeviceHandle)
+                 .arg(DeviceModel, DeviceSoftwareId));
+    openFailure_ = 0;
 
     // Start-up configuration, in this order, whatever the results.
     Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
@@ -205,8 +223,20 @@ void CardSession::OpenDeviceState()
     Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE, QByteArray(1, PowerFailDetectEnable ? 1 : 0));
     Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
     Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
+    LogEvent(
+        QStringLiteral("Device configured: indicator green, magnetic read prepared, power-fail detection %1")
+            .arg(PowerFailDetectEnable ? QStringLiteral("on") : QStringLiteral("off")));
 
     RemoveCard();
+}
+
+void CardSession::LogOpenFailure(int32_t result)
+{
+    // A reader that stays away is retried on every tick: say so once.
+    if (result == openFailure_)
+        return;
+    openFailure_ = result;
+    LogEvent(OpenFailureText(DeviceName, result, LibraryConfigOrigin()));
 }
 
 bool CardSession::ReadTransportStatus(int &status)
@@ -214,6 +244,8 @@ bool CardSession::ReadTransportStatus(int &status)
     const DeviceReply reply = Get(KVO_COMP_TRANSPORT, KVO_TR_STATUS, KVO_TYPE_INT32, Keep::Nothing);
     // A reader that answers without a status byte is as good as lost.
     if (!reply.ok() || reply.data.isEmpty()) {
+        LogEvent(QStringLiteral("Device lost: the transport status could not be read (%1); connecting again")
+                     .arg(reply.ok() ? QStringLiteral("empty reply") : ResultText(reply.result)));
         SetState(SessionStep::ConnectState);
         return false;
     }
@@ -258,6 +290,7 @@ void CardSession::WaitCardInsertedState()
     if (!ReadTransportStatus(status) || !CardPresent(status))
         return;
 
+    LogEvent(QStringLiteral("Card at the slot"));
     sc_.ForgetCard();
     mag_.ClearMagData();
     sc_.ClearSCData();
@@ -291,13 +324,17 @@ void CardSession::ReadCardState()
             AcceptCard();
         else if (!(status & KVO_TR_AT_SLOT))
             SetState(SessionStep::WaitCardRemovedState); // pulled out before it was seated
-        else if (now > ReadStartTime + 10)
+        else if (now > ReadStartTime + 10) {
+            LogEvent(QStringLiteral("Card not seated within 10 s"));
             RemoveCard();
+        }
     } else {
         if (status & KVO_TR_TAKEN_IN) {
+            LogEvent(QStringLiteral("Card taken in"));
             TransportProperty3Off();
             SetState(SessionStep::ProcessCardState);
         } else if (now > ReadStartTime + 5) {
+            LogEvent(QStringLiteral("Card not taken in within 5 s"));
             TransportProperty3Off();
             RemoveCard();
         }
@@ -327,6 +364,7 @@ void CardSession::WaitCardRemovedState()
     if (ManualReader) {
         if (CardPresent(status))
             return;
+        LogEvent(QStringLiteral("Card removed"));
         if (MSRReadDirManual != 0 && flags_.ReadPending)
             mag_.ProcessMagRead(); // the read made as the card was pulled out
         flags_.ReadPending = false;
@@ -341,6 +379,7 @@ void CardSession::WaitCardRemovedState()
             host_.ShowStatus(QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
         return;
     }
+    LogEvent(QStringLiteral("Card removed"));
     MagPrepare();
     TransportProperty3On();
     mag_.RestoreEncodeButton();
@@ -362,6 +401,7 @@ void CardSession::WaitCardUnseatedState()
 
 void CardSession::RemoveCard()
 {
+    LogEvent(ManualReader ? QStringLiteral("Card released") : QStringLiteral("Card ejected"));
     MagPrepare();
     if (ManualReader) {
         TransportProperty3On();
@@ -376,6 +416,7 @@ void CardSession::RemoveCard()
 
 void CardSession::AcceptCard()
 {
+    LogEvent(ManualReader ? QStringLiteral("Card seated") : QStringLiteral("Card taken in"));
     flags_.ReadPending = true;
     if (ManualReader && ModelIndex == kTolvaneM1 && LatchEnable)
         TransportCall(KVO_TR_TAKE_IN); // latch the card

@@ -89,12 +89,15 @@ private:
     bool Enter(const char *message);
     // Closes the device if it is open, without storing the result.
     void CloseDevice();
+    void LogOpenFailure(int32_t result);
 
     SessionHost &host_;
     SessionWidgets w_;
     MagStripe &mag_;
     SmartCard &sc_;
     SessionFlags flags_;
+    int opens_ = 0;           // successful opens this run
+    int32_t openFailure_ = 0; // result of the last failed open, until one succeeds
 };
 
 } // namespace pelmora

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace pelmora {
 
@@ -129,6 +130,28 @@ void SaveSettings()
         if (!std::holds_alternative<QString *>(row.global))
             store.setValue(Key(QLatin1String(row.key)), row.Text());
     store.sync();
+}
+
+QStringList SettingTexts()
+{
+    QStringList texts;
+    for (const SettingRow &row : Settings())
+        texts << QString::fromLatin1(row.key) + u'=' + row.Text();
+    return texts;
+}
+
+QStringList SettingChanges(const QStringList &before, const QStringList &after)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (before[i] == after[i])
+            continue;
+        const qsizetype split = after[i].indexOf(u'=');
+        lines << QStringLiteral("Setup changed %1 from \"%2\" to \"%3\"")
+                     .arg(after[i].left(split), before[i].mid(before[i].indexOf(u'=') + 1),
+                          after[i].mid(split + 1));
+    }
+    return lines;
 }
 
 } // namespace pelmora

@@ -3,6 +3,7 @@
 // every value kept as text.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <span>
 #include <variant>
@@ -24,6 +25,12 @@ struct SettingRow {
 std::span<const SettingRow> Settings();
 // The row of the setting held in `global` (a programming error if none).
 const SettingRow &SettingOf(const void *global);
+
+// Every setting as "Key=value", in the order of Settings().
+QStringList SettingTexts();
+// The event-log lines for what changed between two SettingTexts():
+// "Setup changed ContRetry from 0 to 1".
+QStringList SettingChanges(const QStringList &before, const QStringList &after);
 
 // Reads all eleven keys into their globals (start-up only).
 void LoadSettings();

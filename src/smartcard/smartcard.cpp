@@ -1,11 +1,13 @@
 #include "smartcard/smartcard.h"
 
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/wholefile.h"
 #include "device/requests.h"
 #include "host/sessionhost.h"
 #include "kvo/contract.h"
 #include "smartcard/atrtext.h"
+#include "smartcard/scevents.h"
 
 #include <QDir>
 #include <QLabel>
@@ -77,6 +79,7 @@ std::optional<QByteArray> SmartCard::SendSCCommand(int32_t function, int32_t len
     Wait(KVO_WAIT_COMPLETION, kCollectTimeoutMs);
 
     const DeviceReply call = Call(KVO_COMP_SMARTCARD, function, data, length);
+    failure_ = {call.result, call.status, false};
     if (!call.ok())
         return std::nullopt;
     if (Completed(call.status))
@@ -86,6 +89,8 @@ std::optional<QByteArray> SmartCard::SendSCCommand(int32_t function, int32_t len
 
     // Still running: wait for its completion, which must be this command's.
     const DeviceReply done = Wait(KVO_WAIT_POLL, kCompletionTimeoutMs, Keep::Nothing);
+    failure_ = {done.result, done.status,
+                done.ok() && (done.function != function || done.component != KVO_COMP_SMARTCARD)};
     if (!done.ok())
         return std::nullopt;
     if (done.function != function || done.component != KVO_COMP_SMARTCARD)
@@ -106,8 +111,10 @@ void SmartCard::ProcessSC(uint8_t slot)
     HideCardholderPanel();
 
     // Nothing was selected, so there is nothing to activate or deactivate.
-    if (!SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot))))
+    if (!SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot)))) {
+        LogEvent(SlotFailureEvent(slot, "select", failure_));
         return;
+    }
 
     if (const std::optional<QByteArray> atr = SendSCCommand(KVO_SC_ACTIVATE, 0, QByteArray())) {
         w_.Label19->setText(QStringLiteral("SmartCard"));
@@ -115,8 +122,10 @@ void SmartCard::ProcessSC(uint8_t slot)
         DisplayATRParams();
         DisplayDataRate();
         DisplaySCProtocol();
+        LogEvent(SlotEvent(slot, *atr, w_.Label15->text(), w_.Label75->text()));
         ReadCardholderData();
     } else {
+        LogEvent(SlotFailureEvent(slot, "activate", failure_));
         w_.Label19->setText(QStringLiteral("Incompatible Card"));
     }
     SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());
@@ -231,11 +240,14 @@ void SmartCard::ReadCardholderData()
         if (!fields)
             return;
         // Shown once the photo half is done (or straight away without it).
+        LogEvent(CardholderEvent(fields->name, fields->third));
         w_.Label26->setText(fields->name);
         w_.Label27->setText(fields->third);
     }
-    if (PhotoEnabled && !ReadPhoto())
+    if (PhotoEnabled && !ReadPhoto()) {
+        LogEvent(QStringLiteral("Photo not read from the card; no file written"));
         return;
+    }
     if (PersonalEnabled)
         ShowNameLabels();
 }
@@ -273,7 +285,11 @@ bool SmartCard::ReadPhoto()
             Get(KVO_COMP_SMARTCARD, KVO_SC_LAST_ERROR, KVO_TYPE_ONCE, Keep::Nothing);
             return false;
         }
+        // The bar would put the window on the screen by itself; its step
+        // goes out with the amount's repaint instead, once per chunk.
+        w_.PictureProgress->setUpdatesEnabled(false);
         w_.PictureProgress->setValue(w_.PictureProgress->value() + kProgressStep);
+        w_.PictureProgress->setUpdatesEnabled(true);
         // No window events run during the transfer: repaint by hand.
         w_.PictureAmount->setText(PhotoAmountText(chunk.offset + chunk.count));
         w_.PictureAmount->repaint();
@@ -293,9 +309,15 @@ void SmartCard::ShowPhoto()
 {
     // All or nothing: a photo that cannot be saved whole leaves the previous
     // file as it was, and the user is told why.
-    if (const std::optional<QString> failure =
-            WriteWholeFile(QDir::current().filePath(QString::fromLatin1(kPhotoFileName)), PhotoData))
+    const QDir folder(PhotoFolder.isEmpty() ? QDir::currentPath() : PhotoFolder);
+    const QString path = folder.filePath(QString::fromLatin1(kPhotoFileName));
+    if (const std::optional<QString> failure = WriteWholeFile(path, PhotoData)) {
+        LogEvent(PhotoNotSavedEvent(path, *failure));
         host_.ShowStatus(kPhotoNotSaved + *failure);
+    } else {
+        LogEvent(
+            PhotoSavedEvent(folder.absolutePath(), QString::fromLatin1(kPhotoFileName), PhotoData.size()));
+    }
     // Shown from memory: the same bytes as the file, and still shown when
     // the file could not be written.
     QPixmap photo;

@@ -4,6 +4,7 @@
 
 #include "smartcard/cardholder.h"
 #include "smartcard/cardnames.h"
+#include "smartcard/scevents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -88,6 +89,7 @@ private:
     SessionHost &host_;
     SmartCardWidgets w_;
     CardNames knownCards_;
+    ScFailure failure_; // why the last exchange failed, for the event log
 };
 
 } // namespace pelmora

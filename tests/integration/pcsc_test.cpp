@@ -2,8 +2,10 @@
 // found by the linked device library as "PCSC: Virtual PCD 00 00", with a
 // demo card put in by vreader-vicc. A card's cycle shows what the same
 // card shows in the virtual reader; a card pulled out in the middle of its
-// photo leaves no photo file, and the cycle goes back to waiting. Skipped
-// where that stack is not running (scripts/pcscd-test-env.sh starts one).
+// photo leaves no photo file, and the cycle goes back to waiting. vpcd's
+// second reader is the contactless field of the same instance: a card
+// tapped there shows its identifier. Skipped where that stack is not
+// running (scripts/pcscd-test-env.sh starts one).
 //
 // PC/SC runs in real time: the window's ticks are driven by hand with a
 // short real pause between them, and every wait is bounded.
@@ -17,10 +19,12 @@
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/manual_clock.h"
+#include "support/modal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -260,6 +264,44 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
 
     EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
     EXPECT_FALSE(QFile::exists(PhotoPath()));
+}
+
+TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIdentifier)
+{
+    StartOnPcsc();
+    ASSERT_TRUE(InsertAndProcess({"chip_id"}));
+    EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+
+    pcsc_stack::VirtualCard tapped(pcsc_stack::VpcdFieldPort());
+    ASSERT_TRUE(tapped.Insert({"picc_classic_1k"}));
+    QString box;
+    OnNextModal(
+        [&](QWidget *modal) {
+            if (auto *message = qobject_cast<QMessageBox *>(modal))
+                box = message->text();
+            modal->close();
+        },
+        20000);
+    // Notifications are polled by the window's second timer.
+    ASSERT_TRUE(pcsc_stack::WithinRealTime(10s, [&] {
+        form->Timer2_Timer();
+        return !box.isEmpty();
+    }));
+    EXPECT_EQ(box, QStringLiteral("Read Mifare card ID = 5A 3C 91 E2 ."));
+    EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("MIFARE Classic 1K, ISO 14443 A part 3"));
+    EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QString());
+
+    // Left on the reader: no second box. The contact card still waits to be
+    // pulled out, and its cycle goes on when it is.
+    ModalCloser closer;
+    pcsc_stack::WithinRealTime(1500ms, [&] {
+        form->Timer2_Timer();
+        return false;
+    });
+    EXPECT_EQ(closer.closed(), 0);
+    EXPECT_EQ(SessionState, 7);
+    card.Pull();
+    EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
 }
 
 } // namespace

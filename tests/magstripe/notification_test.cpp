@@ -259,7 +259,7 @@ TEST_F(NotificationTest, ASecondTapIsHandledWhileTheFirstBoxIsUp)
 {
     kvo.model = "Tolvane M2";
     kvo.transportStatus = 0;
-    form = std::make_unique<frmMain>(frmMain::Options{false, true});
+    form = std::make_unique<frmMain>(frmMain::Options{.runTimers = false, .runNotificationTimer = true});
     form->Form_Load();
     for (int i = 0; i < 10 && SessionState != 3; ++i)
         Tick();

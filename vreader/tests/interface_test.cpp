@@ -446,3 +446,61 @@ TEST_F(BuiltinConfig, TraceHasALinePerOperationWithItsReply)
 }
 
 } // namespace
+
+namespace {
+
+std::string Origin()
+{
+    char text[4096];
+    return KvoConfigOrigin(text, sizeof text) == KVO_OK ? std::string(text) : std::string("(failed)");
+}
+
+TEST_F(BuiltinConfig, SaysWhereItsConfigurationCameFrom)
+{
+    EXPECT_NE(Origin().find("the built-in configuration (PELMORA_VREADER_CONFIG is not set"),
+              std::string::npos)
+        << Origin();
+
+    const fs::path file = dir_ / "mine.json";
+    WriteFile(file, kSmallConfig);
+    ASSERT_EQ(KvoReloadConfig(file.c_str()), KVO_OK);
+    EXPECT_EQ(Origin(), file.string());
+
+    ASSERT_NE(KvoReloadConfig((dir_ / "missing.json").c_str()), KVO_OK);
+    EXPECT_EQ(Origin(),
+              "the built-in configuration, because " + (dir_ / "missing.json").string() + " cannot be read");
+
+    WriteFile(file, "{ not json");
+    ASSERT_NE(KvoReloadConfig(file.c_str()), KVO_OK);
+    EXPECT_EQ(Origin().rfind("the built-in configuration, because " + file.string() + " is not usable: ", 0),
+              0u)
+        << Origin();
+
+    char small[4];
+    EXPECT_EQ(KvoConfigOrigin(small, sizeof small), KVO_ERR_BUFFER_TOO_SMALL);
+}
+
+TEST_F(BuiltinConfig, TracesToTheFileTheHostNamesAlsoAfterAReload)
+{
+    const fs::path trace = dir_ / "trace.txt";
+    ASSERT_EQ(KvoSetTrace(trace.c_str()), KVO_OK);
+    ASSERT_EQ(KvoReloadConfig(nullptr), KVO_OK);
+    int32_t handle = 0;
+    ASSERT_EQ(KvoOpen("Vantrel_COM1", &handle), KVO_OK);
+    KvoClose(handle);
+    ASSERT_EQ(KvoSetTrace(nullptr), KVO_OK);
+    KvoOpen("Vantrel_COM1", &handle); // no longer traced
+    KvoClose(handle);
+
+    std::ifstream in(trace);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Vantrel_COM1 #"), std::string::npos);
+    EXPECT_NE(lines[0].find(" Open -> 0"), std::string::npos);
+    EXPECT_NE(lines[1].find(" Close -> 0"), std::string::npos);
+}
+
+} // namespace

@@ -32,6 +32,23 @@ TEST(PcscConfig, ListsReadersUnlessSwitchedOffAndNamesSamReaders)
         EXPECT_EQ(s, "");
 }
 
+TEST(PcscConfig, NamesWhereAnInstancesContactlessFieldIs)
+{
+    using Field = vreader::pcsc::InstanceConfig::Field;
+    const Config c = ParseConfig(R"({ "pcsc": { "instances": [
+        { "reader": "Dual 00 00", "contactless": "Dual 00 01" },
+        { "reader": "Tap pad 00 00", "contactless": true },
+        { "reader": "Two slots 00 00", "contactless": false },
+        { "reader": "Plain 00 00" } ] } })");
+    ASSERT_TRUE(c.Of("Dual 00 00"));
+    EXPECT_EQ(c.Of("Dual 00 00")->field, Field::Named);
+    EXPECT_EQ(c.Of("Dual 00 00")->fieldReader, "Dual 00 01");
+    EXPECT_EQ(c.Of("Tap pad 00 00")->field, Field::Itself);
+    EXPECT_EQ(c.Of("Two slots 00 00")->field, Field::None);
+    EXPECT_EQ(c.Of("Plain 00 00")->field, Field::Usual);
+    EXPECT_FALSE(c.Of("Dual 00 01"));
+}
+
 TEST(PcscConfig, RefusesASectionItCannotUse)
 {
     for (const char *section : {
@@ -46,6 +63,12 @@ TEST(PcscConfig, RefusesASectionItCannotUse)
              R"("pcsc": { "instances": [ { "reader": "A", "pcscSams": { "0": "B" } } ] })",
              R"("pcsc": { "instances": [ { "reader": "A", "pcscSams": { "8": "B" } } ] })",
              R"("pcsc": { "instances": [ { "reader": "A", "pcscSams": { "1": 2 } } ] })",
+             R"("pcsc": { "instances": [ { "reader": "A", "contactless": 1 } ] })",
+             R"("pcsc": { "instances": [ { "reader": "A", "contactless": "" } ] })",
+             R"("pcsc": { "instances": [ { "reader": "A", "contactless": "A" } ] })",
+             R"("pcsc": { "instances": [ { "reader": "A", "contactless": "B" }, { "reader": "B" } ] })",
+             R"("pcsc": { "instances": [ { "reader": "A", "contactless": "C" },
+                                         { "reader": "B", "contactless": "C" } ] })",
          }) {
         const std::string text = std::string("{ ") + section + " }";
         EXPECT_ANY_THROW(ParseConfig(text)) << section;

@@ -156,6 +156,14 @@ public:
         present = it->second.card.has_value();
         return Result::Ok;
     }
+    Result CardEvents(const std::string &reader, bool &present, uint32_t &events) override
+    {
+        const Result r = CardPresent(reader, present);
+        std::lock_guard lock(w_.mutex_);
+        if (const auto it = w_.readers_.find(reader); r == Result::Ok && it != w_.readers_.end())
+            events = static_cast<uint32_t>(it->second.insertion);
+        return r;
+    }
     Result Connect(const std::string &reader, CardHandle &card, uint8_t &protocol) override
     {
         std::lock_guard lock(w_.mutex_);

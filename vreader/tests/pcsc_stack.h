@@ -5,9 +5,15 @@
 // the tests that use it, in whichever test program, take turns through a
 // lock file. Header-only: the program's integration tests use it too.
 //
+// vpcd serves two readers, "Virtual PCD 00 00" and "Virtual PCD 00 01" on
+// the next port; the library takes them for the contact slot and the
+// contactless field of one dual-interface reader, so both belong to the
+// one instance "PCSC: Virtual PCD 00 00" and to the one turn.
+//
 // Environment: PELMORA_VICC (the tool; else bin/vreader-vicc of the build
 // the test program belongs to), PELMORA_VPCD_READER (default "Virtual PCD
-// 00 00") and PELMORA_VPCD_PORT (default 35963, that reader's port).
+// 00 00"), PELMORA_VPCD_PORT (default 35963, that reader's port) and
+// PELMORA_VPCD_FIELD_PORT (default 35964, the port of its field).
 
 #include "kvo/kvoapi.h"
 
@@ -49,6 +55,11 @@ inline std::string VpcdInstance()
 inline std::string VpcdPort()
 {
     return Env("PELMORA_VPCD_PORT", "35963");
+}
+
+inline std::string VpcdFieldPort()
+{
+    return Env("PELMORA_VPCD_FIELD_PORT", "35964");
 }
 
 // The card tool: PELMORA_VICC, or bin/vreader-vicc one or two folders above
@@ -132,11 +143,12 @@ private:
     int fd_ = -1;
 };
 
-// A demo card in vpcd's reader: vreader-vicc running with the given
-// arguments (card id and options) while the object lives or until Pull.
+// A demo card in vpcd's reader (or the one on `port`): vreader-vicc
+// running with the given arguments (card id and options) while the object
+// lives or until Pull.
 class VirtualCard {
 public:
-    VirtualCard() = default;
+    explicit VirtualCard(std::string port = VpcdPort()) : port_(std::move(port)) {}
     ~VirtualCard() { Pull(); }
     VirtualCard(const VirtualCard &) = delete;
     VirtualCard &operator=(const VirtualCard &) = delete;
@@ -145,7 +157,7 @@ public:
     {
         Pull();
         LetPcscdSeeTheDeparture();
-        std::vector<std::string> all{ViccPath(), "--port", VpcdPort()};
+        std::vector<std::string> all{ViccPath(), "--port", port_};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
         for (std::string &a : all)
@@ -196,6 +208,7 @@ public:
     }
 
 private:
+    std::string port_;
     pid_t pid_ = -1;
 };
 

@@ -8,7 +8,9 @@
 #include "cardsource.h"
 #include "config/builtinconfig.h"
 #include "kvo/kvoapi.h"
+#include "pcsc/contactlessdata.h"
 #include "pcsc_stack.h"
+#include "picc.h"
 
 #include <kvo_atr/record.h>
 
@@ -55,6 +57,7 @@ protected:
     void TearDown() override
     {
         card.Pull();
+        tapped.Pull();
         if (handle_)
             KvoClose(handle_);
         KvoReloadConfig(nullptr);
@@ -101,8 +104,43 @@ protected:
     {
         return card.Insert(arguments) && pcsc_stack::WithinRealTime(5s, [&] { return Status() == 0x03; });
     }
+    // One poll as the program makes it: a notification's data, if one came.
+    std::optional<Bytes> Poll()
+    {
+        KvoRequest r = Request();
+        r.Control = 0;
+        r.Timeout = 0;
+        if (KvoWait(handle_, &r) != KVO_OK || r.Status != 0)
+            return std::nullopt;
+        EXPECT_EQ(r.Component, 14);
+        return Bytes(out_, out_ + r.OutLength);
+    }
+    // The notifications of `limit` of polling, every 20 ms.
+    std::vector<Bytes> Taps(std::chrono::milliseconds limit)
+    {
+        std::vector<Bytes> taps;
+        pcsc_stack::WithinRealTime(limit, [&] {
+            if (auto data = Poll())
+                taps.push_back(std::move(*data));
+            return false;
+        });
+        return taps;
+    }
+    // The first notification within 5 s.
+    std::optional<Bytes> NextTap()
+    {
+        std::optional<Bytes> tap;
+        pcsc_stack::WithinRealTime(5s, [&] { return (tap = Poll()).has_value(); });
+        return tap;
+    }
+    static Bytes ItemsOf(const char *picc)
+    {
+        const auto card = vreader::vicc::PiccOf(picc);
+        return card ? vreader::pcsc::TapItems(card->atr, card->uid, card->ats) : Bytes{};
+    }
 
     pcsc_stack::VirtualCard card;
+    pcsc_stack::VirtualCard tapped{pcsc_stack::VpcdFieldPort()};
 
 private:
     KvoRequest Request()
@@ -230,6 +268,61 @@ TEST_F(PcscStack, ACardPulledMidCommandFailsItAndTheNextIsServed)
     EXPECT_EQ(activated.status, KVO_STATUS_DONE_ALT);
     EXPECT_EQ(Get(2, 56, kBytes).data, Bytes{1});
     EXPECT_EQ(Send(kExchange, selectPhoto).status, KVO_STATUS_DONE_ALT);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PcscStack, TheSecondReaderIsTheFieldOfTheFirstAndEachTapIsOneNotification)
+{
+    EXPECT_FALSE(pcsc_stack::Listed("PCSC: Virtual PCD 00 01"));
+    EXPECT_TRUE(Taps(500ms).empty());
+
+    ASSERT_TRUE(tapped.Insert({"picc_classic_1k"}));
+    const auto first = NextTap();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(HexOf(*first), HexOf(ItemsOf("picc_classic_1k")));
+    // The field is no card slot.
+    EXPECT_EQ(Status(), 0x00);
+    // Left on the reader: no more.
+    EXPECT_TRUE(Taps(1500ms).empty());
+
+    for (const char *picc : {"picc_ultralight", "picc_iso14443_4"}) {
+        ASSERT_TRUE(tapped.Insert({picc}));
+        const auto tap = NextTap();
+        ASSERT_TRUE(tap) << picc;
+        EXPECT_EQ(HexOf(*tap), HexOf(ItemsOf(picc))) << picc;
+    }
+}
+
+TEST_F(PcscStack, ACardTakenAwayWhileItsIdentifierIsReadGivesNoNotification)
+{
+    // The card leaves as GET DATA reaches it (the polls have it read).
+    ASSERT_TRUE(tapped.Insert({"--pull-after", "1", "picc_classic_1k"}));
+    EXPECT_TRUE(Taps(3s).empty());
+    EXPECT_TRUE(tapped.Ended());
+
+    ASSERT_TRUE(tapped.Insert({"picc_classic_1k"}));
+    const auto tap = NextTap();
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(HexOf(*tap), HexOf(ItemsOf("picc_classic_1k")));
+}
+
+TEST_F(PcscStack, AContactCardAndATapAreServedTogether)
+{
+    ASSERT_TRUE(Insert({"chip_id"}));
+    ASSERT_EQ(Send(kSelect, {0}).status, KVO_STATUS_DONE);
+    ASSERT_EQ(Send(kActivate).status, KVO_STATUS_DONE_ALT);
+    ASSERT_TRUE(tapped.Insert({"picc_ultralight"}));
+    const auto tap = NextTap();
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(HexOf(*tap), HexOf(ItemsOf("picc_ultralight")));
+    const Outcome selected = Send(kExchange, {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01});
+    EXPECT_EQ(selected.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(selected.data), "9000");
+    EXPECT_EQ(Send(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Status(), 0x03);
 }
 
 } // namespace

@@ -85,6 +85,21 @@ int32_t KvoReloadConfig(const char *path);
 /* The same from configuration text (JSON) held in memory. */
 int32_t KvoLoadConfigText(const char *json);
 
+/*
+ * Where the configuration in force came from, in words: the file, or the
+ * built-in configuration and why no file was used. Written NUL-terminated
+ * to `text`; KVO_ERR_BUFFER_TOO_SMALL (nothing written) when it does not
+ * fit `capacity` bytes.
+ */
+int32_t KvoConfigOrigin(char *text, int32_t capacity);
+
+/*
+ * The request/reply trace goes to `path` from now on, whatever the
+ * configuration's "trace" says, also after a reload. NULL or "" hands the
+ * choice back to the configuration.
+ */
+int32_t KvoSetTrace(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

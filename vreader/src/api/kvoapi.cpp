@@ -182,4 +182,25 @@ int32_t KvoLoadConfigText(const char *json)
     return Guarded([&] { return Library::Instance().LoadConfigText(json); });
 }
 
+int32_t KvoConfigOrigin(char *text, int32_t capacity)
+{
+    return Guarded([&] {
+        if (!text || capacity < 0)
+            return int32_t{KVO_ERR_BAD_ARGUMENT};
+        const std::string origin = Library::Instance().ConfigOrigin();
+        if (origin.size() + 1 > static_cast<size_t>(capacity))
+            return int32_t{KVO_ERR_BUFFER_TOO_SMALL};
+        std::memcpy(text, origin.c_str(), origin.size() + 1);
+        return int32_t{KVO_OK};
+    });
+}
+
+int32_t KvoSetTrace(const char *path)
+{
+    return Guarded([&] {
+        Library::Instance().SetTrace(path ? path : "");
+        return int32_t{KVO_OK};
+    });
+}
+
 } // extern "C"

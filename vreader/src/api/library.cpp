@@ -90,6 +90,7 @@ bool Library::Install(std::string_view text, const std::string &source)
         pcscConfig = pcsc::ParseConfig(text);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n", source.c_str(), e.what());
+        origin_ = "the built-in configuration, because " + source + " is not usable: " + e.what();
         used = false;
         config = ParseConfiguration(BuiltinConfigText());
         pcscConfig = pcsc::ParseConfig(BuiltinConfigText());
@@ -102,7 +103,9 @@ bool Library::Install(std::string_view text, const std::string &source)
     for (const InstanceConfig &spec : config_.instances)
         readers_.push_back(std::make_unique<Reader>(spec, now));
     pcsc_.Configure(std::move(pcscConfig));
-    trace_ = Trace(config_.tracePath);
+    trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_);
+    if (used)
+        origin_ = source == "built-in" ? "the built-in configuration" : source;
     return used;
 }
 
@@ -112,6 +115,7 @@ int32_t Library::LoadFile(const std::string &path)
     if (!text) {
         std::fprintf(stderr, "vreader: cannot read %s; using the built-in configuration\n", path.c_str());
         Install(BuiltinConfigText(), "built-in");
+        origin_ = "the built-in configuration, because " + path + " cannot be read";
         return KVO_ERR_BAD_ARGUMENT;
     }
     return Install(*text, path) ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
@@ -126,7 +130,22 @@ int32_t Library::LoadFromUsualPlaces()
     if (!path.empty() && std::filesystem::exists(path, error))
         return LoadFile(path);
     Install(BuiltinConfigText(), "built-in");
+    origin_ = "the built-in configuration (PELMORA_VREADER_CONFIG is not set and " +
+              (path.empty() ? std::string("there is no home folder") : path + " does not exist") + ")";
     return KVO_OK;
+}
+
+std::string Library::ConfigOrigin()
+{
+    std::lock_guard lock(mutex_);
+    return origin_;
+}
+
+void Library::SetTrace(const std::string &path)
+{
+    std::lock_guard lock(mutex_);
+    traceOverride_ = path;
+    trace_ = Trace(path.empty() ? config_.tracePath : path);
 }
 
 int32_t Library::ReloadConfig(const char *path)

@@ -38,6 +38,10 @@ public:
     int32_t LoadConfigText(const char *text);
 
     void SetClock(KvoNowFn now, KvoSleepFn sleep, void *context);
+    // Where the configuration in force came from, in words.
+    std::string ConfigOrigin();
+    // A trace file that overrides the configuration's (empty: none does).
+    void SetTrace(const std::string &path);
 
     // The name of instance `position` (0 first); KVO_END_OF_LIST past the end.
     int32_t Enumerate(int32_t position, std::string &name);
@@ -82,6 +86,8 @@ private:
     std::vector<std::unique_ptr<Reader>> readers_;
     pcsc::Instances pcsc_;
     Trace trace_;
+    std::string traceOverride_;
+    std::string origin_;
     std::map<int32_t, Session> sessions_;
     int32_t lastHandle_ = 0;
 };

@@ -1,17 +1,32 @@
 #include "api/trace.h"
 
-#include <fstream>
-
 namespace vreader {
+
+Trace::Trace(std::string path) : path_(std::move(path))
+{
+    if (Enabled())
+        Open();
+}
+
+bool Trace::Open() const
+{
+    if (!file_)
+        if (std::FILE *f = std::fopen(path_.c_str(), "a"))
+            file_.reset(f, &std::fclose);
+    return file_ != nullptr;
+}
 
 void Trace::Line(int64_t timeMs, std::string_view text) const
 {
-    if (!Enabled())
+    if (!Enabled() || !Open())
         return;
-    // Opened per line so that the file is complete whenever it is read.
-    std::ofstream out(path_, std::ios::app);
-    if (out)
-        out << timeMs << ' ' << text << '\n';
+    std::string line = std::to_string(timeMs);
+    line += ' ';
+    line += text;
+    line += '\n';
+    // Written out whole at once, so the file is complete whenever it is read.
+    std::fwrite(line.data(), 1, line.size(), file_.get());
+    std::fflush(file_.get());
 }
 
 } // namespace vreader

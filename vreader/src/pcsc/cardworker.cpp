@@ -1,5 +1,6 @@
 #include "cardworker.h"
 
+#include "contactlessdata.h"
 #include "exchange.h"
 
 #include <condition_variable>
@@ -93,6 +94,35 @@ CardJobResult Deactivate(Context &context, Connections &cards, const CardJob &jo
     return CardJobResult{Result::Ok, {}, 0};
 }
 
+CardJobResult ReadTap(Context &context, const CardJob &job)
+{
+    CardJobResult r;
+    Connection card;
+    r.result = context.Connect(job.reader, card.handle, card.protocol);
+    if (r.result != Result::Ok)
+        return r;
+    const auto transmit = [&](const Bytes &command, Bytes &response) {
+        return context.Transmit(card.handle, card.protocol, command, response);
+    };
+    Bytes atr, reply;
+    r.result = context.Atr(card.handle, atr);
+    if (r.result == Result::Ok)
+        r.result = ExchangeApdu(kGetUid, transmit, reply);
+    const std::optional<Bytes> uid = GetDataValue(reply);
+    if (r.result == Result::Ok && !uid)
+        r.result = Result::Failed;
+    std::optional<Bytes> ats;
+    if (r.result == Result::Ok && ClassifyAtr(atr).kind == ContactlessAtr::Kind::Iso14443Part4) {
+        // Not every reader keeps the ATS; without it the ATR tells enough.
+        r.result = ExchangeApdu(kGetAts, transmit, reply);
+        ats = GetDataValue(reply);
+    }
+    context.Disconnect(card.handle, false);
+    if (r.result == Result::Ok)
+        r.data = TapItems(atr, *uid, ats);
+    return r;
+}
+
 CardJobResult Execute(Context *context, Connections &cards, const CardJob &job)
 {
     if (!context)
@@ -101,6 +131,7 @@ CardJobResult Execute(Context *context, Connections &cards, const CardJob &job)
     case CardJob::Kind::Activate: return Activate(*context, cards, job);
     case CardJob::Kind::Exchange: return Exchange(*context, cards, job);
     case CardJob::Kind::Deactivate: return Deactivate(*context, cards, job);
+    case CardJob::Kind::ReadTap: return ReadTap(*context, job);
     }
     return {};
 }

@@ -19,7 +19,9 @@
 namespace vreader::pcsc {
 
 struct CardJob {
-    enum class Kind { Activate, Exchange, Deactivate };
+    // ReadTap: the identifier of a contactless card (contactlessdata.h),
+    // read on a connection of its own that leaves the card as it is.
+    enum class Kind { Activate, Exchange, Deactivate, ReadTap };
     Kind kind = Kind::Activate;
     uint8_t slot = 0;
     std::string reader; // the reader that serves the slot
@@ -28,7 +30,8 @@ struct CardJob {
 
 struct CardJobResult {
     Result result = Result::Failed;
-    Bytes data;           // Activate: the ATR; Exchange: the response APDU
+    Bytes data;           // Activate: the ATR; Exchange: the response APDU; ReadTap: the
+                          // notification items, Ok only with the whole identifier
     uint8_t protocol = 0; // Activate: the protocol pcscd negotiated
 };
 

@@ -71,27 +71,6 @@ void ContactInterface::CardLeft()
     lastError_ = Error::kChipLost;
 }
 
-int32_t ContactInterface::Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs,
-                               size_t capacity, DeviceEvent &event)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
-        if (const DeviceEvent *next = core_->events.Peek(completionsOnly)) {
-            event = *next;
-            // Too big for the caller: it stays queued, the caller learns the size.
-            if (next->data.size() > capacity)
-                return KVO_ERR_BUFFER_TOO_SMALL;
-            core_->events.Remove(next);
-            return KVO_OK;
-        }
-        // With nothing running no completion can come, however long the
-        // wait; the caller's thread is not held up for nothing.
-        if (!running_ || Clock::now() >= deadline)
-            return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
-        core_->changed.wait_until(lock, deadline);
-    }
-}
-
 bool ContactInterface::Free(Reply &reply)
 {
     if (!running_)

@@ -34,14 +34,16 @@
 namespace vreader::pcsc {
 
 class ContactInterface;
+class ContactlessField;
 
 // What the callers and the card workers share. A worker's late report
-// finds `owner` null once the interface is gone.
+// finds `owner` (or `field`) null once its component is gone.
 struct Core {
     std::mutex mutex;
-    std::condition_variable changed; // a completion was queued
+    std::condition_variable changed; // an event was queued, or a job ended
     NotificationQueue events;
     ContactInterface *owner = nullptr;
+    ContactlessField *field = nullptr;
 };
 
 class ContactInterface final : public ContactComponent {
@@ -56,10 +58,8 @@ public:
 
     // The reader reports no card: an active card of slot 0 is lost.
     void CardLeft();
-    // Waits up to timeoutMs (real time) for a completion; with nothing
-    // running there is nothing to wait for. `lock` holds Core::mutex.
-    int32_t Wait(std::unique_lock<std::mutex> &lock, bool completionsOnly, int32_t timeoutMs, size_t capacity,
-                 DeviceEvent &event);
+    // A command runs: its completion is still to come.
+    bool Busy() const { return running_.has_value(); }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -40,6 +40,10 @@ public:
     virtual Result ListReaders(std::vector<std::string> &names) = 0;
     // Whether a card is in the reader, without waiting for a change.
     virtual Result CardPresent(const std::string &reader, bool &present) = 0;
+    // The same, and a count that changes with every card that arrives or
+    // leaves, so that a card taken away and back between two looks is seen
+    // as another (0 where the stack keeps no such count).
+    virtual Result CardEvents(const std::string &reader, bool &present, uint32_t &events) = 0;
 
     // Shared access, T=0 or T=1, whichever pcscd negotiates.
     virtual Result Connect(const std::string &reader, CardHandle &card, uint8_t &protocol) = 0;

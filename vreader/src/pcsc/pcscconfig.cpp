@@ -36,6 +36,17 @@ InstanceConfig ParseInstance(const json &i)
             Refuse(where + ": \"pcscSams\" names slots \"1\" to \"7\"");
         spec.sams[static_cast<size_t>(slot[0] - '1')] = ReaderName(reader, where + " slot " + slot);
     }
+    if (i.contains("contactless")) {
+        const json &field = i.at("contactless");
+        if (field.is_boolean()) {
+            spec.field = field.get<bool>() ? InstanceConfig::Field::Itself : InstanceConfig::Field::None;
+        } else {
+            spec.field = InstanceConfig::Field::Named;
+            spec.fieldReader = ReaderName(field, where + ": \"contactless\"");
+            if (spec.fieldReader == spec.reader)
+                Refuse(where + ": a reader that is its own field is \"contactless\": true");
+        }
+    }
     return spec;
 }
 
@@ -43,10 +54,16 @@ InstanceConfig ParseInstance(const json &i)
 
 std::array<std::string, 7> Config::SamsOf(const std::string &reader) const
 {
+    const InstanceConfig *entry = Of(reader);
+    return entry ? entry->sams : std::array<std::string, 7>{};
+}
+
+const InstanceConfig *Config::Of(const std::string &reader) const
+{
     for (const InstanceConfig &i : instances)
         if (i.reader == reader)
-            return i.sams;
-    return {};
+            return &i;
+    return nullptr;
 }
 
 Config ParseConfig(std::string_view text)
@@ -60,11 +77,14 @@ Config ParseConfig(std::string_view text)
         Refuse("the section must be an object");
     config.enabled = Flag(section, "enabled", kSection, config.enabled);
     const json &instances = ArrayAt(section, "instances", kSection);
+    // A reader belongs to one instance: as its reader or as its field.
     std::set<std::string> readers;
     for (const json &i : instances) {
         InstanceConfig spec = ParseInstance(i);
         if (!readers.insert(spec.reader).second)
             Refuse("reader \"" + spec.reader + "\" is listed twice");
+        if (!spec.fieldReader.empty() && !readers.insert(spec.fieldReader).second)
+            Refuse("reader \"" + spec.fieldReader + "\" is listed twice");
         config.instances.push_back(std::move(spec));
     }
     return config;

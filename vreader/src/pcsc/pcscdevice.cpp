@@ -1,11 +1,13 @@
 #include "pcscdevice.h"
 
 #include "contactinterface.h"
+#include "contactlessfield.h"
 #include "kvo/kvoapi.h"
 #include "model/deviceinfo.h"
 #include "model/indicator.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vreader::pcsc {
 
@@ -45,32 +47,38 @@ private:
 
 } // namespace
 
-std::shared_ptr<Device> Device::Open(const Connector &connector, const std::string &reader,
-                                     const std::array<std::string, 7> &sams, int32_t &code, int32_t giveUpMs)
+std::shared_ptr<Device> Device::Open(const Connector &connector, Readers readers, int32_t &code,
+                                     int32_t giveUpMs)
 {
     code = KVO_ERR_NO_DEVICE;
     std::unique_ptr<Context> monitor = connector();
-    if (!monitor)
+    if (!monitor || readers.Named().empty())
         return nullptr;
-    std::vector<std::string> readers;
-    if (monitor->ListReaders(readers) != Result::Ok ||
-        std::find(readers.begin(), readers.end(), reader) == readers.end())
+    std::vector<std::string> known;
+    if (monitor->ListReaders(known) != Result::Ok ||
+        std::find(known.begin(), known.end(), readers.Named()) == known.end())
         return nullptr;
     code = KVO_OK;
-    return std::shared_ptr<Device>(new Device(connector, std::move(monitor), reader, sams, giveUpMs));
+    return std::shared_ptr<Device>(new Device(connector, std::move(monitor), std::move(readers), giveUpMs));
 }
 
-Device::Device(const Connector &connector, std::unique_ptr<Context> monitor, std::string reader,
-               const std::array<std::string, 7> &sams, int32_t giveUpMs)
-    : core_(std::make_shared<Core>()), monitor_(std::move(monitor)), reader_(std::move(reader))
+Device::Device(const Connector &connector, std::unique_ptr<Context> monitor, Readers readers,
+               int32_t giveUpMs)
+    : core_(std::make_shared<Core>()), monitor_(std::move(monitor)), readers_(std::move(readers))
 {
     std::vector<std::unique_ptr<Component>> parts;
     parts.push_back(std::make_unique<DeviceInfo>(kModel, kSoftware));
     // No magnetic head: every request to it is refused.
     parts.push_back(std::make_unique<Component>(KVO_COMP_MAGREADER));
-    auto contact = std::make_unique<ContactInterface>(core_, connector, reader_, sams, giveUpMs);
+    auto contact =
+        std::make_unique<ContactInterface>(core_, connector, readers_.card, readers_.sams, giveUpMs);
     contact_ = contact.get();
     parts.push_back(std::move(contact));
+    if (!readers_.field.empty()) {
+        auto field = std::make_unique<ContactlessField>(core_, connector, readers_.field, giveUpMs);
+        field_ = field.get();
+        parts.push_back(std::move(field));
+    }
     parts.push_back(std::make_unique<Indicator>());
     parts.push_back(std::make_unique<Transport>([this] { return TransportStatus(); }));
     for (auto &part : parts) {
@@ -89,14 +97,18 @@ Component *Device::Find(int32_t id) const
 
 Reply Device::TransportStatus()
 {
+    // Without a contact slot no card is ever in it; the field's reader
+    // still tells whether the reader (and pcscd) are there.
     bool present = false;
-    switch (monitor_->CardPresent(reader_, present)) {
+    switch (monitor_->CardPresent(readers_.Named(), present)) {
     case Result::Ok: break;
     case Result::ReaderGone: return Reply{KVO_ERR_NO_DEVICE, KVO_STATUS_FAILED, {}};
     default:
         // pcscd has gone: the host reconnects, which needs it back.
         return Reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};
     }
+    if (readers_.card.empty())
+        present = false;
     if (!present)
         contact_->CardLeft();
     return Reply{KVO_OK, KVO_STATUS_DONE, Int32Bytes(present ? kCardIn : 0)};
@@ -132,7 +144,26 @@ Reply Device::Call(const Command &command)
 int32_t Device::Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
 {
     std::unique_lock lock(core_->mutex);
-    return contact_->Wait(lock, completionsOnly, timeoutMs, capacity, event);
+    if (field_)
+        field_->Look(*monitor_);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (const DeviceEvent *next = core_->events.Peek(completionsOnly)) {
+            event = *next;
+            // Too big for the caller: it stays queued, the caller learns the size.
+            if (next->data.size() > capacity)
+                return KVO_ERR_BUFFER_TOO_SMALL;
+            core_->events.Remove(next);
+            return KVO_OK;
+        }
+        // With nothing running no event can come, however long the wait;
+        // the caller's thread is not held up for nothing.
+        const bool coming = contact_->Busy() || (!completionsOnly && field_ && field_->Reading());
+        if (!coming || std::chrono::steady_clock::now() >= deadline)
+            return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
+        core_->changed.wait_until(lock, deadline);
+    }
 }
 
 } // namespace vreader::pcsc

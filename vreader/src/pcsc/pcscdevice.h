@@ -1,16 +1,20 @@
 #pragma once
-// A device instance on a PC/SC reader (any contact reader pcscd serves,
-// every CCID reader among them): it presents itself as a manual reader of a
-// model the program does not know, whose card transport status is the
-// reader's card presence and whose smart-card interface serves that card.
+// A device instance on a PC/SC reader (any reader pcscd serves, every CCID
+// reader among them): it presents itself as a manual reader of a model the
+// program does not know, whose card transport status is the card presence
+// of the reader's contact slot and whose smart-card interface serves that
+// card; a reader with a contactless field (one device with two PC/SC
+// names, or a contactless-only reader) also has a contactless unit.
 //
 // Components: 0 the device (model "PC/SC Reader", software "PCSC-LITE"),
 // 1 a magnetic reader that has no head (its functions and properties are
-// refused), 2 the smart-card interface (contactinterface.h), 129 the
+// refused), 2 the smart-card interface (contactinterface.h), 14 the
+// contactless unit where there is a field (contactlessfield.h), 129 the
 // indicator and 130 the transport, whose settings and functions are taken
 // and change nothing. Transport property 0 is 03 (present and seated)
-// while a card is in the reader, 00 otherwise, read from pcscd without
-// waiting; it fails when pcscd or the reader has gone.
+// while a card is in the contact slot, 00 otherwise (always, without a
+// contact slot), read from pcscd without waiting; it fails when pcscd or
+// the reader has gone.
 //
 // PC/SC runs in real time: a wait here is on the steady clock, whatever
 // clock the host hands the library. Calls may come from any thread.
@@ -28,7 +32,17 @@
 namespace vreader::pcsc {
 
 class ContactInterface;
+class ContactlessField;
 struct Core;
+
+// The PC/SC readers of one instance.
+struct Readers {
+    std::string card;                // the contact slot; empty: none
+    std::string field;               // the contactless field; empty: none
+    std::array<std::string, 7> sams; // the readers of SAM slots 1 to 7
+    // The reader the instance is named after: the contact slot, else the field.
+    const std::string &Named() const { return card.empty() ? field : card; }
+};
 
 class Device {
 public:
@@ -37,36 +51,44 @@ public:
     // The program's completion wait: a command running longer is given up.
     static constexpr int32_t kGiveUpMs = 5000;
 
-    // The device for `reader`; null, with KVO_ERR_NO_DEVICE in `code`, when
-    // pcscd cannot be reached or does not know the reader now.
+    // The device for `readers`; null, with KVO_ERR_NO_DEVICE in `code`, when
+    // pcscd cannot be reached or does not know the reader it is named after.
+    static std::shared_ptr<Device> Open(const Connector &connector, Readers readers, int32_t &code,
+                                        int32_t giveUpMs = kGiveUpMs);
+    // A contact reader without a field.
     static std::shared_ptr<Device> Open(const Connector &connector, const std::string &reader,
                                         const std::array<std::string, 7> &sams, int32_t &code,
-                                        int32_t giveUpMs = kGiveUpMs);
+                                        int32_t giveUpMs = kGiveUpMs)
+    {
+        return Open(connector, Readers{reader, {}, sams}, code, giveUpMs);
+    }
     ~Device();
     Device(const Device &) = delete;
     Device &operator=(const Device &) = delete;
 
-    const std::string &Reader() const { return reader_; }
+    // The reader the instance is named after.
+    const std::string &Reader() const { return readers_.Named(); }
 
     Reply Get(const Command &command);
     Reply Set(const Command &command);
     Reply Call(const Command &command);
-    // The oldest completion, waiting up to timeoutMs for one; the event
-    // queue's rules as for a virtual reader (an event too big for
-    // `capacity` stays queued: KVO_ERR_BUFFER_TOO_SMALL with a copy).
+    // The oldest event (a completion, or a tap's notification), waiting up
+    // to timeoutMs for one; the event queue's rules as for a virtual reader
+    // (an event too big for `capacity` stays queued: KVO_ERR_BUFFER_TOO_SMALL
+    // with a copy). The contactless field is looked at first.
     int32_t Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event);
 
 private:
-    Device(const Connector &connector, std::unique_ptr<Context> monitor, std::string reader,
-           const std::array<std::string, 7> &sams, int32_t giveUpMs);
+    Device(const Connector &connector, std::unique_ptr<Context> monitor, Readers readers, int32_t giveUpMs);
     Component *Find(int32_t id) const;
     Reply TransportStatus();
 
     std::shared_ptr<Core> core_;
     std::unique_ptr<Context> monitor_; // for card presence, on the callers' threads
-    std::string reader_;
+    Readers readers_;
     std::map<int32_t, std::unique_ptr<Component>> components_;
     ContactInterface *contact_ = nullptr;
+    ContactlessField *field_ = nullptr;
 };
 
 } // namespace vreader::pcsc

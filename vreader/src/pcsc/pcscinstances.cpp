@@ -1,5 +1,7 @@
 #include "pcscinstances.h"
 
+#include "readergroups.h"
+
 #include "kvo/kvoapi.h"
 
 namespace vreader::pcsc {
@@ -19,8 +21,8 @@ void Instances::Refresh()
     std::vector<std::string> readers;
     if (!context || context->ListReaders(readers) != Result::Ok)
         return;
-    for (const std::string &reader : readers)
-        names_.push_back(std::string(kPrefix) + reader);
+    for (const Readers &instance : GroupReaders(readers, config_))
+        names_.push_back(std::string(kPrefix) + instance.Named());
 }
 
 std::shared_ptr<Device> Instances::Open(const std::string &name, int32_t &code) const
@@ -28,8 +30,16 @@ std::shared_ptr<Device> Instances::Open(const std::string &name, int32_t &code) 
     code = KVO_ERR_NO_DEVICE;
     if (!config_.enabled || name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0)
         return nullptr;
+    // The readers are grouped as pcscd lists them now.
     const std::string reader = name.substr(kPrefix.size());
-    return Device::Open(connector_, reader, config_.SamsOf(reader), code);
+    const std::unique_ptr<Context> context = connector_();
+    std::vector<std::string> readers;
+    if (!context || context->ListReaders(readers) != Result::Ok)
+        return nullptr;
+    for (Readers &instance : GroupReaders(readers, config_))
+        if (instance.Named() == reader)
+            return Device::Open(connector_, std::move(instance), code);
+    return nullptr;
 }
 
 } // namespace vreader::pcsc

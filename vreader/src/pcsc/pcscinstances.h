@@ -1,6 +1,7 @@
 #pragma once
-// The library's PC/SC instances: one for each reader pcscd reports, named
-// "PCSC: " and the reader's name. The list is taken when the host starts
+// The library's PC/SC instances: one for each reader pcscd reports, or for
+// the two readers of a dual-interface device (readergroups.h), named
+// "PCSC: " and the name of the reader (the contact slot, where there is one). The list is taken when the host starts
 // an enumeration (KvoEnum at position 0) and kept until the next start;
 // without pcscd, or with no reader, it is empty, and nothing is said.
 

@@ -75,6 +75,12 @@ public:
 
     Result CardPresent(const std::string &reader, bool &present) override
     {
+        uint32_t events = 0;
+        return CardEvents(reader, present, events);
+    }
+
+    Result CardEvents(const std::string &reader, bool &present, uint32_t &events) override
+    {
         SCARD_READERSTATE state{};
         state.szReader = reader.c_str();
         state.dwCurrentState = SCARD_STATE_UNAWARE;
@@ -86,6 +92,8 @@ public:
         if (state.dwEventState & (SCARD_STATE_UNKNOWN | SCARD_STATE_IGNORE))
             return Result::ReaderGone;
         present = (state.dwEventState & SCARD_STATE_PRESENT) != 0;
+        // pcsc-lite counts the reader's card events in the high word.
+        events = static_cast<uint32_t>(state.dwEventState >> 16) & 0xFFFF;
         return Result::Ok;
     }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 
 constexpr const char *kUsage =
     "Usage: vreader-vicc [options] CARD_ID   (or --help)\n"
-    "Serves the chip of a demo card of the virtual reader to pcscd through vpcd.\n"
+    "Serves the chip of a demo card of the virtual reader to pcscd through vpcd,\n"
+    "or a contactless card as a reader's contactless field presents it (CARD_ID\n"
+    "picc_...; put it in vpcd's second reader, --port 35964).\n"
     "  --config FILE    the configuration holding the card (default: the built-in one)\n"
     "  --host HOST      where vpcd listens (default 127.0.0.1)\n"
     "  --port PORT      vpcd's port (default 35963, its first reader)\n"
@@ -30,7 +33,8 @@ constexpr const char *kUsage =
     "  --pull-after N   leave the reader when command APDU N arrives, unanswered\n"
     "Stops on SIGTERM or SIGINT (the card leaves the reader). Exit status: 0\n"
     "stopped or left, 1 vpcd closed the connection, 2 bad arguments or card,\n"
-    "3 vpcd not reached.\n";
+    "3 vpcd not reached.\n"
+    "Contactless cards:\n";
 
 enum Exit { kStopped = 0, kVpcdClosed = 1, kBadUse = 2, kNoVpcd = 3 };
 
@@ -108,6 +112,8 @@ int main(int argc, char **argv)
     Options o;
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::fputs(kUsage, stdout);
+        for (const vreader::vicc::Picc &picc : vreader::vicc::Piccs())
+            std::printf("  %-18s %s\n", picc.id.c_str(), picc.label.c_str());
         return kStopped;
     }
     if (!ParseArguments(argc, argv, o)) {
@@ -119,9 +125,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vreader-vicc: cannot read %s\n", o.configPath.c_str());
         return kBadUse;
     }
+    const std::optional<vreader::vicc::Picc> picc = vreader::vicc::PiccOf(o.card);
     vreader::ChipRef chip;
     try {
-        chip = vreader::vicc::ChipOfCard(config, o.card);
+        if (!picc)
+            chip = vreader::vicc::ChipOfCard(config, o.card);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vreader-vicc: %s\n", e.what());
         return kBadUse;
@@ -145,7 +153,8 @@ int main(int argc, char **argv)
                 o.port);
     std::fflush(stdout);
 
-    vreader::vicc::VirtualIcc icc(chip, o.modes);
+    vreader::vicc::VirtualIcc icc =
+        picc ? vreader::vicc::VirtualIcc(*picc, o.modes) : vreader::vicc::VirtualIcc(chip, o.modes);
     vreader::Bytes message, answer;
     for (;;) {
         switch (link.Receive(message, g_stop)) {

@@ -40,13 +40,16 @@ VirtualIcc::Step VirtualIcc::Handle(const Bytes &message, Bytes &answer)
         case kPowerOn:
         case kReset:
             // A reset starts the chip afresh: no file selected.
-            powered_.emplace(chip_);
+            if (chip_)
+                powered_.emplace(chip_);
             waiting_.clear();
             refused_.clear();
             break;
         case kGetAtr:
             // A mute chip has no answer to reset to give.
-            if (!chip_->mute)
+            if (picc_)
+                answer = picc_->atr;
+            else if (!chip_->mute)
                 answer = chip_->atr;
             return Step::Answer;
         default: break;
@@ -61,6 +64,8 @@ VirtualIcc::Step VirtualIcc::Handle(const Bytes &message, Bytes &answer)
 
 Bytes VirtualIcc::Respond(const Bytes &command)
 {
+    if (picc_)
+        return picc_->Respond(command);
     // vpcd powers the card before any command; one that did not gets a
     // freshly reset chip.
     if (!powered_)

@@ -2,10 +2,12 @@
 // A demo card of the virtual reader as vpcd sees a card: it is powered on,
 // reset and off by control codes, gives its ATR when asked, and answers
 // command APDUs exactly as the card answers them in the virtual reader
-// (the same ChipCard). Two test modes make it behave like a T=0 card that
-// needs its reader's help, and one has it leave the reader in the middle.
+// (the same ChipCard), or as a contactless card in a reader's field
+// (picc.h). Two test modes make it behave like a T=0 card that needs its
+// reader's help, and one has it leave the reader in the middle.
 
 #include "card/chipcard.h"
+#include "picc.h"
 
 #include <optional>
 
@@ -25,6 +27,8 @@ struct Modes {
 class VirtualIcc {
 public:
     VirtualIcc(ChipRef chip, Modes modes) : chip_(std::move(chip)), modes_(modes) {}
+    // The read modes do not apply to a contactless card; pullAfter does.
+    VirtualIcc(Picc picc, Modes modes) : picc_(std::move(picc)), modes_(modes) {}
 
     enum class Step { Answer, Silent, Leave };
     // One message from vpcd: a control code (one byte) or a command APDU.
@@ -38,6 +42,7 @@ private:
     Bytes ReadOnceMore(const Bytes &command);
 
     ChipRef chip_;
+    std::optional<Picc> picc_;
     Modes modes_;
     std::optional<ChipCard> powered_;
     int commands_ = 0;

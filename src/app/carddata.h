@@ -1,0 +1,26 @@
+#pragma once
+// "Copy card data": every value the main window shows, as labelled plain
+// text, one "label: value" line each.
+
+#include "app/maincontrols.h"
+
+#include <QString>
+#include <vector>
+
+class QLabel;
+
+namespace pelmora {
+
+struct LabelledValue {
+    QString label;
+    QString value;
+};
+
+// One line per value that is not empty; labels lose their trailing blanks.
+QString CardDataText(const std::vector<LabelledValue> &values);
+// What the window shows now, in the order of the window.
+std::vector<LabelledValue> CardDataValues(const MainControls &c);
+// The labels that show a value (and so offer Copy).
+std::vector<QLabel *> ValueLabels(const MainControls &c);
+
+} // namespace pelmora

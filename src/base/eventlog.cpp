@@ -1,0 +1,111 @@
+#include "base/eventlog.h"
+
+#include "base/clock.h"
+
+#include <QFile>
+
+namespace pelmora {
+
+EventLog::EventLog() = default;
+EventLog::~EventLog() = default;
+
+void EventLog::Add(const QString &text)
+{
+    const QString line = ClockStamp(AppClock().NowMs()) + QStringLiteral("  ") + EscapeForLog(text);
+    lines_.push_back(line);
+    while (lines_.size() > size_t(kMaxLines))
+        lines_.pop_front();
+    if (file_) {
+        file_->write(line.toUtf8() + '\n');
+        file_->flush();
+    }
+    Q_EMIT lineAdded(line);
+}
+
+QStringList EventLog::Lines() const
+{
+    return QStringList(lines_.begin(), lines_.end());
+}
+
+void EventLog::Clear()
+{
+    lines_.clear();
+    Q_EMIT cleared();
+}
+
+bool EventLog::AppendTo(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = file->errorString();
+        return false;
+    }
+    file_ = std::move(file);
+    return true;
+}
+
+void EventLog::CloseFile()
+{
+    file_.reset();
+}
+
+EventLog &Log()
+{
+    static EventLog log;
+    return log;
+}
+
+void LogEvent(const QString &text)
+{
+    Log().Add(text);
+}
+
+void LogEvents(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        Log().Add(line);
+}
+
+QString ClockStamp(int64_t ms)
+{
+    if (ms < 0)
+        ms = 0;
+    const int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString EscapeForLog(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out +=
+                QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u") + QString::number(u, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString QuotedBytes(const QByteArray &bytes)
+{
+    return Quoted(QString::fromLatin1(bytes));
+}
+
+QString Quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace pelmora

@@ -1,0 +1,22 @@
+#pragma once
+// Result codes of the device library in words, for the event log.
+
+#include <QString>
+#include <cstdint>
+
+namespace pelmora {
+
+// The code's name in the library's interface ("KVO_ERR_TIMEOUT"); for a
+// code the interface does not name, "code " and the number.
+QString ResultName(int32_t code);
+// The name followed by the number in brackets: "KVO_ERR_TIMEOUT (1460)".
+QString ResultText(int32_t code);
+
+// What the event log says when the instance `name` could not be opened
+// (open result `code`): the likely cause, in words a user can act on.
+// `configOrigin` tells where the virtual reader's configuration came from.
+QString OpenFailureText(const QString &name, int32_t code, const QString &configOrigin);
+// The same for a name that is not among the instances the library lists.
+QString NotListedText(const QString &name, const QString &configOrigin);
+
+} // namespace pelmora

@@ -1,0 +1,54 @@
+#include "smartcard/scevents.h"
+
+#include "base/eventlog.h"
+#include "base/hex.h"
+#include "device/resultname.h"
+
+namespace pelmora {
+
+QString SlotName(uint8_t slot)
+{
+    return slot == 0 ? QStringLiteral("Smart Card") : QStringLiteral("SAM ") + QString::number(slot);
+}
+
+QString SlotEvent(uint8_t slot, const QByteArray &atr, const QString &protocol, const QString &bitRate)
+{
+    QString hex;
+    for (const char b : atr)
+        hex += (hex.isEmpty() ? QString() : QStringLiteral(" ")) + HexByte(uint8_t(b));
+    return SlotName(slot) + QStringLiteral(": ATR ") + (hex.isEmpty() ? QStringLiteral("none") : hex) +
+           QStringLiteral(", protocol ") +
+           (protocol.isEmpty() ? QStringLiteral("not reported") : Quoted(protocol)) +
+           QStringLiteral(", bit rate ") + (bitRate.isEmpty() ? QStringLiteral("not reported") : bitRate);
+}
+
+QString SlotFailureEvent(uint8_t slot, const char *step, const ScFailure &failure)
+{
+    QString why;
+    if (failure.result != 0)
+        why = ResultText(failure.result);
+    else if (failure.otherCompletion)
+        why = QStringLiteral("the reader completed another command");
+    else
+        why = QStringLiteral("the reader reported status ") + QString::number(failure.status);
+    return SlotName(slot) + QStringLiteral(": could not ") + QString::fromLatin1(step) +
+           QStringLiteral(" (") + why + u')';
+}
+
+QString CardholderEvent(const QString &name, const QString &third)
+{
+    return QStringLiteral("Cardholder: ") + Quoted(name) + QStringLiteral(", ") + Quoted(third);
+}
+
+QString PhotoSavedEvent(const QString &folder, const QString &file, qsizetype bytes)
+{
+    return QStringLiteral("Photo saved: folder ") + Quoted(folder) + QStringLiteral(", file ") +
+           Quoted(file) + QStringLiteral(", %1 bytes").arg(bytes);
+}
+
+QString PhotoNotSavedEvent(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Photo not saved to ") + Quoted(path) + QStringLiteral(": ") + reason;
+}
+
+} // namespace pelmora

@@ -1,0 +1,254 @@
+// The event log's texts: time stamps, escaping, the bounded store and its
+// file, result-code names, the reasons given for a missing reader, and the
+// lines each subsystem writes.
+
+#include "app/carddata.h"
+#include "app/commandline.h"
+#include "base/clock.h"
+#include "base/eventlog.h"
+#include "device/resultname.h"
+#include "magstripe/magevents.h"
+#include "settings/settings.h"
+#include "smartcard/scevents.h"
+#include "support/manual_clock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pelmora;
+
+namespace {
+
+TEST(EventLogFormat, ClockStamps)
+{
+    const struct {
+        int64_t ms;
+        const char *text;
+    } cases[] = {
+        {0, "00:00:00.000"},        {1, "00:00:00.001"},        {36000200, "10:00:00.200"},
+        {86399999, "23:59:59.999"}, {86400000, "24:00:00.000"}, // the clock goes on counting past midnight
+        {-5, "00:00:00.000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClockStamp(c.ms), QString::fromLatin1(c.text)) << c.ms;
+}
+
+TEST(EventLogFormat, EscapesWhatWouldBreakTheLine)
+{
+    const struct {
+        QString in;
+        const char *out;
+    } cases[] = {
+        {QStringLiteral("plain %B1234^A/B?"), "plain %B1234^A/B?"},
+        {QStringLiteral("a\nb"), "a\\x0Ab"},
+        {QStringLiteral("cr\rlf"), "cr\\x0Dlf"},
+        {QString(QChar(0)) + QStringLiteral("z"), "\\x00z"},
+        {QStringLiteral("tab\t"), "tab\\x09"},
+        {QString(QChar(0x7F)), "\\x7F"},
+        {QString(QChar(0x85)), "\\x85"},     // NEL, a C1 line break
+        {QString(QChar(0x2028)), "\\u2028"}, // Unicode line separator
+        {QStringLiteral("back\\slash"), "back\\\\slash"},
+        {QString(QChar(0xE9)), "\xC3\xA9"}, // Latin-1 letters stay
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EscapeForLog(c.in), QString::fromUtf8(c.out)) << c.out;
+}
+
+class EventLogStore : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppClock(&clock); }
+    void TearDown() override { SetAppClock(nullptr); }
+    ManualClock clock{36000000};
+    EventLog log;
+};
+
+TEST_F(EventLogStore, StampsKeepsTheNewestAndCopiesToItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    ASSERT_TRUE(log.AppendTo(path));
+
+    QStringList signalled;
+    QObject::connect(&log, &EventLog::lineAdded, [&](const QString &l) { signalled << l; });
+    log.Add(QStringLiteral("Card at the slot"));
+    clock.AdvanceMs(1234);
+    log.Add(QStringLiteral("track \"%B1\nX\""));
+    EXPECT_EQ(log.Lines(), QStringList({QStringLiteral("10:00:00.000  Card at the slot"),
+                                        QStringLiteral("10:00:01.234  track \"%B1\\x0AX\"")}));
+    EXPECT_EQ(signalled, log.Lines());
+
+    for (int i = 0; i < EventLog::kMaxLines + 5; ++i)
+        log.Add(QString::number(i));
+    EXPECT_EQ(log.Count(), EventLog::kMaxLines);
+    EXPECT_TRUE(log.Lines().first().endsWith(QStringLiteral("  5")));
+    EXPECT_TRUE(log.Lines().last().endsWith(QString::number(EventLog::kMaxLines + 4)));
+
+    log.CloseFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // The file keeps every line, also those the memory has let go.
+    EXPECT_EQ(f.readAll().count('\n'), EventLog::kMaxLines + 7);
+}
+
+TEST_F(EventLogStore, AFileThatCannotBeOpenedSaysWhy)
+{
+    QString error;
+    EXPECT_FALSE(log.AppendTo(QStringLiteral("/nonexistent-folder/events.log"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(EventLogFormat, ResultCodesByName)
+{
+    const struct {
+        int32_t code;
+        const char *text;
+    } cases[] = {
+        {0, "KVO_OK (0)"},
+        {62, "KVO_END_OF_LIST (62)"},
+        {2, "KVO_ERR_NO_DEVICE (2)"},
+        {6, "KVO_ERR_BAD_HANDLE (6)"},
+        {50, "KVO_ERR_NOT_SUPPORTED (50)"},
+        {87, "KVO_ERR_BAD_ARGUMENT (87)"},
+        {121, "KVO_ERR_NOT_RESPONDING (121)"},
+        {122, "KVO_ERR_BUFFER_TOO_SMALL (122)"},
+        {259, "KVO_ERR_NO_EVENT (259)"},
+        {1460, "KVO_ERR_TIMEOUT (1460)"},
+        {-7, "code -7 (-7)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResultText(c.code), QString::fromLatin1(c.text)) << c.code;
+}
+
+TEST(EventLogFormat, AMissingReaderIsExplained)
+{
+    const QString origin = QStringLiteral("/home/u/.config/pelmora/vreader.json");
+    const QString pcsc = OpenFailureText(QStringLiteral("PCSC: ACS ACR122U 00 00"), 2, origin);
+    EXPECT_TRUE(pcsc.contains(QStringLiteral("KVO_ERR_NO_DEVICE (2)")));
+    EXPECT_TRUE(pcsc.contains(QStringLiteral("pcscd")));
+    EXPECT_TRUE(pcsc.contains(QStringLiteral("plugged in")));
+    EXPECT_FALSE(pcsc.contains(origin));
+
+    const QString virt = OpenFailureText(QStringLiteral("Flaky"), 2, origin);
+    EXPECT_TRUE(virt.contains(origin));
+    EXPECT_TRUE(virt.contains(QStringLiteral("openFails")));
+
+    EXPECT_TRUE(NotListedText(QStringLiteral("PCSC: Gone"), origin).contains(QStringLiteral("pcscd")));
+    const QString missing = NotListedText(QStringLiteral("Nowhere"), origin);
+    EXPECT_TRUE(missing.contains(QStringLiteral("\"Nowhere\" is not listed")));
+    EXPECT_TRUE(missing.contains(origin));
+}
+
+TEST(EventLogFormat, MagneticReads)
+{
+    MagReadResult good;
+    good.DecodeErrors = 0;
+    good.CardType = 1;
+    good.Tracks = {QByteArray("%B1234^DOE/J?"), std::nullopt, QByteArray(";12\r34?")};
+    const QStringList lines = MagReadEvents(good);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Magnetic read: Good Read, format \"")))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Magnetic track 1: \"%B1234^DOE/J?\""));
+    EXPECT_EQ(lines[2], QStringLiteral("Magnetic track 3: \";12\r34?\"")); // escaped when logged
+
+    MagReadResult errors;
+    errors.DecodeErrors = 5;
+    errors.CardType = 200;
+    EXPECT_EQ(MagReadEvents(errors), QStringList{QStringLiteral("Magnetic read: ") + DecodeErrorText(5) +
+                                                 QStringLiteral(", format code 200")});
+
+    MagReadResult nothing;
+    nothing.CardType = kCardTypeNothingRead;
+    EXPECT_EQ(MagReadEvents(nothing), QStringList{QStringLiteral("Magnetic read: No Read Occured")});
+    EXPECT_EQ(MagReadEvents(MagReadResult{}),
+              QStringList{QStringLiteral("Magnetic read: no status, format none")});
+}
+
+TEST(EventLogFormat, EncodeOutcomes)
+{
+    const struct {
+        bool failed;
+        int32_t result, status;
+        int outcome;
+        const char *text;
+    } cases[] = {
+        {false, 0, 0, 0, "Encode successful"},
+        {true, 1460, 0, -1, "Encode failed: the write did not complete, KVO_ERR_TIMEOUT (1460)"},
+        {true, 0, 1, 0, "Encode failed: the transport reported status 1"},
+        {true, 0, 0, -1, "Encode failed: the reply carries no outcome byte"},
+        {true, 0, 0, 0x40, "Encode failed: the encoder reported a failed write (outcome byte 40)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EncodeEvent(c.failed, c.result, c.status, c.outcome), QString::fromLatin1(c.text))
+            << c.text;
+}
+
+TEST(EventLogFormat, SmartCardSlots)
+{
+    EXPECT_EQ(
+        SlotEvent(0, QByteArray::fromHex("3B6E00"), QStringLiteral("Using IS0 7816 T=0 Protocol"),
+                  QStringLiteral("9600 bits/sec")),
+        QStringLiteral("Smart Card: ATR 3B 6E 00, protocol \"Using IS0 7816 T=0 Protocol\", bit rate 9600 "
+                       "bits/sec"));
+    EXPECT_EQ(SlotEvent(3, QByteArray(), QString(), QString()),
+              QStringLiteral("SAM 3: ATR none, protocol not reported, bit rate not reported"));
+    const struct {
+        ScFailure failure;
+        const char *text;
+    } cases[] = {
+        {{1460, 0, false}, "SAM 2: could not activate (KVO_ERR_TIMEOUT (1460))"},
+        {{0, 1, false}, "SAM 2: could not activate (the reader reported status 1)"},
+        {{0, 0, true}, "SAM 2: could not activate (the reader completed another command)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SlotFailureEvent(2, "activate", c.failure), QString::fromLatin1(c.text));
+    EXPECT_EQ(PhotoSavedEvent(QStringLiteral("/tmp/p"), QStringLiteral("timage1.jpg"), 4321),
+              QStringLiteral("Photo saved: folder \"/tmp/p\", file \"timage1.jpg\", 4321 bytes"));
+}
+
+TEST(EventLogFormat, SetupChanges)
+{
+    const QStringList before{QStringLiteral("DeviceName=A"), QStringLiteral("ContRetry=0")};
+    const QStringList after{QStringLiteral("DeviceName=B=C"), QStringLiteral("ContRetry=0")};
+    EXPECT_EQ(SettingChanges(before, after),
+              QStringList{QStringLiteral("Setup changed DeviceName from \"A\" to \"B=C\"")});
+    EXPECT_TRUE(SettingChanges(before, before).isEmpty());
+}
+
+TEST(CardData, LabelledLinesOfWhatIsShown)
+{
+    EXPECT_EQ(CardDataText({{QStringLiteral("Magnetic Read Status "), QStringLiteral("Good Read")},
+                            {QStringLiteral("Magnetic Format "), QString()},
+                            {QStringLiteral("TS "), QStringLiteral("3B")}}),
+              QStringLiteral("Magnetic Read Status: Good Read\nTS: 3B\n"));
+}
+
+TEST(CommandLineTest, Options)
+{
+    const auto parse = [](QStringList args) {
+        args.prepend(QStringLiteral("pelmora"));
+        return ParseCommandLine(args);
+    };
+    using A = CommandLine::Action;
+    EXPECT_EQ(parse({}).action, A::Run);
+    EXPECT_EQ(parse({QStringLiteral("--help")}).action, A::Help);
+    EXPECT_TRUE(parse({QStringLiteral("-h")}).text.startsWith(QStringLiteral("Usage: pelmora")));
+    EXPECT_EQ(parse({QStringLiteral("--version")}).text, QStringLiteral("pelmora 02.07.00\n"));
+    EXPECT_EQ(parse({QStringLiteral("--bogus")}).action, A::Error);
+    EXPECT_EQ(parse({QStringLiteral("stray")}).action, A::Error);
+    EXPECT_EQ(parse({QStringLiteral("--log")}).action, A::Error); // its value is missing
+
+    const CommandLine run =
+        parse({QStringLiteral("--device"), QStringLiteral("PCSC: X 00"), QStringLiteral("--log"),
+               QStringLiteral("a.log"), QStringLiteral("--trace=t.txt"), QStringLiteral("--photo-dir"),
+               QStringLiteral("/tmp"), QStringLiteral("-platform"), QStringLiteral("offscreen"),
+               QStringLiteral("-reverse")});
+    EXPECT_EQ(run.action, A::Run) << run.text.toStdString();
+    EXPECT_EQ(run.device, QStringLiteral("PCSC: X 00"));
+    EXPECT_EQ(run.log, QStringLiteral("a.log"));
+    EXPECT_EQ(run.trace, QStringLiteral("t.txt"));
+    EXPECT_EQ(run.photoDir, QStringLiteral("/tmp"));
+}
+
+} // namespace

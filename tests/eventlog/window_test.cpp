@@ -1,0 +1,221 @@
+// The event log as a run writes it on a scripted device, its window, the
+// command line's device, and copying what the main window shows.
+
+#include "app/eventlogwindow.h"
+#include "base/eventlog.h"
+#include "settings/settings.h"
+#include "support/main_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pelmora;
+
+namespace {
+
+class EventLogRun : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Log().Clear();
+    }
+
+    // Whether some line of the log ends with `text` (after its time stamp).
+    static bool Logged(const QString &text)
+    {
+        for (const QString &line : Log().Lines())
+            if (line.mid(14) == text)
+                return true;
+        return false;
+    }
+    static int CountContaining(const QString &text)
+    {
+        int n = 0;
+        for (const QString &line : Log().Lines())
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(EventLogRun, TellsHowTheReaderWasFoundOpenedAndConfigured)
+{
+    kvo.instances = {"Spare", "Vantrel_COM1"};
+    Connected("Tolvane M4");
+    EXPECT_TRUE(Logged(QStringLiteral("Device instances listed: \"Spare\", \"Vantrel_COM1\"")));
+    EXPECT_TRUE(Logged(QStringLiteral(
+        "Device opened \"Vantrel_COM1\" (handle 81): model \"Tolvane M4\", software \"TEST 1.0\"")));
+    EXPECT_EQ(CountContaining(QStringLiteral("Device configured:")), 1);
+    // Stamped by the program's clock.
+    EXPECT_TRUE(Log().Lines().first().startsWith(QStringLiteral("10:00:00.000  ")));
+}
+
+TEST_F(EventLogRun, AFailedDeviceCallIsLoggedWithItsCodeAndTheReaderAsLost)
+{
+    Connected("Tolvane M2");
+    kvo.transportResult = 121;
+    Tick();
+    EXPECT_TRUE(Logged(
+        QStringLiteral("Device call failed: Get component 130 property 0 -> KVO_ERR_NOT_RESPONDING (121)")));
+    EXPECT_TRUE(Logged(QStringLiteral("Device lost: the transport status could not be read "
+                                      "(KVO_ERR_NOT_RESPONDING (121)); connecting again")));
+    kvo.transportResult = 0;
+    Tick(3);
+    EXPECT_EQ(CountContaining(QStringLiteral("Device re-opened \"Vantrel_COM1\"")), 1);
+}
+
+TEST_F(EventLogRun, AReaderThatWillNotOpenIsExplainedOnce)
+{
+    WriteSetting(QStringLiteral("ContRetry"), 1); // retry without the Setup dialog
+    kvo.openResult = 2;
+    Load();
+    Tick(6);
+    EXPECT_EQ(CountContaining(QStringLiteral("Could not open \"Vantrel_COM1\": KVO_ERR_NO_DEVICE (2).")), 1);
+    EXPECT_EQ(CountContaining(QStringLiteral("The virtual reader uses ")), 1);
+}
+
+TEST_F(EventLogRun, ANameNotListedIsExplained)
+{
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Gone 00 00"));
+    Load();
+    EXPECT_EQ(CountContaining(QStringLiteral("\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader")),
+              1);
+}
+
+TEST_F(EventLogRun, TheCommandLineDeviceServesThisRunOnly)
+{
+    kvo.instances = {"Vantrel_COM1", "Other"};
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Vantrel_COM1"));
+    form = std::make_unique<frmMain>(
+        frmMain::Options{.runTimers = false, .deviceName = QStringLiteral("Other")});
+    form->Form_Load();
+    EXPECT_EQ(DeviceName, QStringLiteral("Other"));
+    Tick(2);
+    ASSERT_FALSE(kvo.calls.empty());
+    EXPECT_TRUE(kvo.Lines().contains(QStringLiteral("Open Other")));
+    form->close();
+    EXPECT_EQ(ReadSetting(QStringLiteral("DeviceName"), QString()), QStringLiteral("Vantrel_COM1"));
+}
+
+class EventLogWindowTest : public EventLogRun {
+protected:
+    frmMain &Shown()
+    {
+        Connected("Tolvane M2");
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return *form;
+    }
+};
+
+TEST_F(EventLogWindowTest, OpensFromItsButtonAndFromCtrlLWithoutTakingTheFocus)
+{
+    frmMain &w = Shown();
+    EXPECT_FALSE(w.EventLogButton()->toolTip().isEmpty());
+    EXPECT_TRUE(w.EventLogButton()->toolTip().contains(QStringLiteral("Ctrl+L")));
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(w.EventLogView(), nullptr);
+    EXPECT_TRUE(w.EventLogView()->isVisible());
+    EXPECT_FALSE(w.EventLogView()->isModal());
+    w.EventLogView()->close();
+    QTest::mouseClick(w.EventLogButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.EventLogView()->isVisible());
+
+    // The view holds the run so far; a new line arrives without moving the focus.
+    EXPECT_EQ(w.EventLogView()->View()->toPlainText(), Log().Lines().join(u'\n'));
+    QCoreApplication::processEvents();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    LogEvent(QStringLiteral("Card at the slot"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == &w || w.isAncestorOf(focused));
+    EXPECT_TRUE(w.EventLogView()->View()->toPlainText().endsWith(QStringLiteral("  Card at the slot")));
+}
+
+TEST_F(EventLogWindowTest, FollowsTheNewestLineUnlessScrolledUp)
+{
+    frmMain &w = Shown();
+    w.ShowEventLog();
+    QScrollBar *bar = w.EventLogView()->View()->verticalScrollBar();
+    for (int i = 0; i < 300; ++i)
+        LogEvent(QStringLiteral("line %1").arg(i));
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    LogEvent(QStringLiteral("while reading"));
+    EXPECT_EQ(bar->value(), 10);
+
+    bar->setValue(bar->maximum());
+    LogEvent(QStringLiteral("following again"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(EventLogWindowTest, CopiesSavesAndClears)
+{
+    frmMain &w = Shown();
+    w.ShowEventLog();
+    EventLogWindow *v = w.EventLogView();
+    LogEvent(QStringLiteral("track \"%B1\x01\""));
+    const QString all = Log().Lines().join(u'\n') + u'\n';
+
+    QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("btnCopyAll")), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), all);
+    EXPECT_TRUE(all.contains(QStringLiteral("track \"%B1\\x01\"")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(v->SaveTo(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), all);
+
+    QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("btnClear")), Qt::LeftButton);
+    EXPECT_EQ(Log().Count(), 0);
+    EXPECT_TRUE(v->View()->toPlainText().isEmpty());
+}
+
+TEST_F(EventLogWindowTest, TheButtonCoversNoControlOfTheWindowAtAnySize)
+{
+    frmMain &w = Shown();
+    for (const QSize size : {QSize(1600, 1200), QSize(800, 600), QSize(1280, 720)}) {
+        w.resize(size);
+        w.Form_Resize();
+        const QRect button = w.EventLogButton()->geometry();
+        for (QWidget *other : w.centralWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other == w.EventLogButton() || !other->property("designRect").isValid())
+                continue;
+            EXPECT_FALSE(button.intersects(other->geometry()))
+                << other->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+TEST_F(EventLogWindowTest, CopyCardDataGivesEveryValueShownWithItsLabel)
+{
+    frmMain &w = Shown();
+    const MainControls &c = w.Controls();
+    c.Label3->setText(QStringLiteral("Good Read"));
+    c.lblTrack1_L1->setText(QString(100, u'A'));
+    c.lblTrack1_L2->setText(QStringLiteral("BC"));
+    c.Label34->setText(QStringLiteral("3B"));
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Magnetic Read Status: Good Read\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Track1 Data: ") + QString(100, u'A') + QStringLiteral("BC\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("TS: 3B\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Magnetic Format")));
+    EXPECT_EQ(c.Label3->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(c.Label20->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+} // namespace
