@@ -13,6 +13,7 @@
 #include "../../vreader/tests/pcsc_stack.h"
 
 #include "app/frmmain.h"
+#include "base/eventlog.h"
 #include "base/globals.h"
 #include "device/devicerecord.h"
 #include "kvo/kvoapi.h"
@@ -20,6 +21,8 @@
 #include "support/main_fixture.h"
 #include "support/manual_clock.h"
 #include "support/modal.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +271,7 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
 
 TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIdentifier)
 {
+    Log().Clear();
     StartOnPcsc();
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
@@ -302,6 +306,15 @@ TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIde
     EXPECT_EQ(SessionState, 7);
     card.Pull();
     EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
+
+    // The event log holds both: the contact card's slot and the tap.
+    const QStringList lines = Log().Lines();
+    const auto logged = [&](const QString &part) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(part); });
+    };
+    EXPECT_TRUE(logged(QStringLiteral("Smart Card: ATR 3B "))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("Cardholder: ")));
+    EXPECT_TRUE(logged(QStringLiteral("identifier 5A 3C 91 E2")));
 }
 
 } // namespace
