@@ -25,6 +25,13 @@ constexpr int kCycles = 1000;
 // cycle counts as stopped.
 constexpr int kTicksPerCycle = 60;
 constexpr long kMaxGrowthKb = 20 * 1024;
+// AddressSanitizer holds freed memory back in its quarantine, so resident
+// memory grows there without a leak; that build checks for leaks itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeaningful = false;
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
 
 // A picture of about `kb` kilobytes as a card would carry it (at most the
 // 5000 bytes the program accepts).
@@ -209,8 +216,10 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
     EXPECT_GT(encodes, 0);
     EXPECT_GT(reconnects, 0);
     ASSERT_GT(warmKb, 0);
-    EXPECT_LT(endKb - warmKb, kMaxGrowthKb)
-        << "resident " << warmKb << " kB after warm-up, " << endKb << " kB at the end";
+    if (kResidentMemoryMeaningful) {
+        EXPECT_LT(endKb - warmKb, kMaxGrowthKb)
+            << "resident " << warmKb << " kB after warm-up, " << endKb << " kB at the end";
+    }
 }
 
 } // namespace
