@@ -79,6 +79,12 @@ bool VpcdLink::Connect(const std::string &host, int port, int patienceMs, std::s
     }
 }
 
+void VpcdLink::Adopt(int socket)
+{
+    Close();
+    socket_ = socket;
+}
+
 void VpcdLink::Close()
 {
     if (socket_ >= 0)

@@ -23,6 +23,9 @@ public:
     // reason in `why`, when vpcd never answered.
     bool Connect(const std::string &host, int port, int patienceMs, std::string &why);
 
+    // Takes over a socket that is already connected (closing any it had).
+    void Adopt(int socket);
+
     enum class Received { Message, Closed, Stopped };
     // The next message; Stopped as soon as `stop` is set.
     Received Receive(Bytes &message, const std::atomic<bool> &stop);
