@@ -7,23 +7,10 @@
 
 #include "atr_cases.h"
 #include "atrdecode_run.h"
+#include "decode_run.h"
 
 namespace kvo::atr::test {
 namespace {
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome Decode(const std::vector<std::string> &args,
-               const std::string &stdinText = "") {
-  std::istringstream in(stdinText);
-  std::ostringstream out, err;
-  const int code = RunAtrDecode(args, in, out, err);
-  return {code, out.str(), err.str()};
-}
 
 constexpr const char *kT1Report =
     "ATR=3B F8 13 00 00 81 31 FE 45 4A 43 4F 50 76 32 34 31 B7\n"

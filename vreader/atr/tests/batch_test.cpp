@@ -11,24 +11,10 @@
 
 #include "atr_cases.h"
 #include "atrdecode_run.h"
+#include "decode_run.h"
 
 namespace kvo::atr::test {
 namespace {
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-// No card list unless the test names one, whatever the machine has installed.
-Outcome Decode(const std::vector<std::string> &args,
-               const std::string &stdinText = "") {
-  std::istringstream in(stdinText);
-  std::ostringstream out, err;
-  const int code = RunAtrDecode(args, in, out, err, AtrDecodeEnvironment{""});
-  return {code, out.str(), err.str()};
-}
 
 std::string ReadData(const std::string &name) {
   std::ifstream in(std::string(KVO_ATR_TEST_DATA) + "/" + name);
