@@ -1,5 +1,6 @@
 #include "layout/formbuilder.h"
 
+#include "layout/cachedprogressbar.h"
 #include "layout/wrapbutton.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
     }
     case ControlKind::Frame: return new QGroupBox(s.caption, parent);
     case ControlKind::Progress: {
-        auto *p = new QProgressBar(parent);
+        auto *p = new CachedProgressBar(parent);
         p->setTextVisible(false);
         return p;
     }

@@ -1,0 +1,74 @@
+#pragma once
+// A progress bar that keeps what the style painted at each filled width.
+//
+// A photo transfer steps the bar once per chunk, and under the Fusion style
+// every step paints the groove's and the fill's rounded outlines and
+// gradient again: more than all the rest of a card's painting. Fusion's
+// picture of a horizontal bar without text depends on the value only
+// through the filled width in pixels and whether the bar is empty or full.
+// So each such picture is painted once through the style, and only the
+// band of columns where it differs from both the full and the empty bar is
+// kept. A step then costs three image copies. Any other style, and a bar
+// that is vertical, shows text, or does not fill its own background with a
+// solid colour, is painted by QProgressBar as usual.
+
+#include <QImage>
+#include <QProgressBar>
+#include <QStyleOptionProgressBar>
+
+#include <map>
+#include <optional>
+
+namespace pelmora {
+
+class CachedProgressBar final : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit CachedProgressBar(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The picture one value stands for: filled pixels, and the two ends,
+    // which the style tells apart from their neighbours.
+    struct Key {
+        int filled = 0;
+        bool empty = false;
+        bool full = false;
+        auto operator<=>(const Key &) const = default;
+    };
+    // One value's picture: columns [0, left) are those of `leftFrom`,
+    // [left, right) are `band`, [right, width) are those of `rightFrom`.
+    struct Picture {
+        const QImage *leftFrom = nullptr;
+        int left = 0;
+        QImage band;
+        int right = 0;
+        const QImage *rightFrom = nullptr;
+    };
+
+    std::optional<Key> KeyOf(const QStyleOptionProgressBar &option) const;
+    // Drops every kept picture when anything but the value has changed.
+    void KeepFor(const QStyleOptionProgressBar &option);
+    QImage Paint(QStyleOptionProgressBar option, int progress) const;
+    Picture Split(const QImage &image) const;
+
+    // What the pictures were painted for; the value left out.
+    struct Look {
+        QSize size;
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        QString font;
+        int minimum = 0;
+        int maximum = 0;
+        bool operator==(const Look &) const = default;
+    };
+    std::optional<Look> look_;
+    QImage full_;
+    QImage empty_;
+    std::map<Key, Picture> pictures_;
+};
+
+} // namespace pelmora
