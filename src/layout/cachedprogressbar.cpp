@@ -3,40 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <algorithm>
-
 namespace pelmora {
-
-namespace {
-
-bool SameColumn(const QImage &a, const QImage &b, int x)
-{
-    for (int y = 0; y < a.height(); ++y) {
-        if (reinterpret_cast<const QRgb *>(a.constScanLine(y))[x] !=
-            reinterpret_cast<const QRgb *>(b.constScanLine(y))[x])
-            return false;
-    }
-    return true;
-}
-
-// How many columns from the left (or from the right) `image` shares with `with`.
-int SharedFromLeft(const QImage &image, const QImage &with)
-{
-    int x = 0;
-    while (x < image.width() && SameColumn(image, with, x))
-        ++x;
-    return x;
-}
-
-int SharedFromRight(const QImage &image, const QImage &with)
-{
-    int n = 0;
-    while (n < image.width() && SameColumn(image, with, image.width() - 1 - n))
-        ++n;
-    return n;
-}
-
-} // namespace
 
 CachedProgressBar::CachedProgressBar(QWidget *parent) : QProgressBar(parent)
 {
@@ -67,7 +34,7 @@ void CachedProgressBar::KeepFor(const QStyleOptionProgressBar &o)
                     .state = o.state,
                     .direction = o.direction,
                     .palette = qint64(o.palette.cacheKey()),
-                    .font = font().key(),
+                    .font = font(),
                     .minimum = o.minimum,
                     .maximum = o.maximum};
     if (look_ == look)
@@ -92,18 +59,14 @@ QImage CachedProgressBar::Paint(QStyleOptionProgressBar option, int progress) co
     return image;
 }
 
-CachedProgressBar::Picture CachedProgressBar::Split(const QImage &image) const
+const QImage &CachedProgressBar::Start() const
 {
-    Picture picture;
-    const int fromFull = SharedFromLeft(image, full_), fromEmpty = SharedFromLeft(image, empty_);
-    picture.leftFrom = fromFull >= fromEmpty ? &full_ : &empty_;
-    picture.left = std::max(fromFull, fromEmpty);
-    const int toFull = SharedFromRight(image, full_), toEmpty = SharedFromRight(image, empty_);
-    picture.rightFrom = toEmpty >= toFull ? &empty_ : &full_;
-    picture.right = std::max(picture.left, image.width() - std::max(toFull, toEmpty));
-    if (picture.right > picture.left)
-        picture.band = image.copy(picture.left, 0, picture.right - picture.left, image.height());
-    return picture;
+    return layoutDirection() == Qt::RightToLeft ? empty_ : full_;
+}
+
+const QImage &CachedProgressBar::End() const
+{
+    return layoutDirection() == Qt::RightToLeft ? full_ : empty_;
 }
 
 void CachedProgressBar::paintEvent(QPaintEvent *event)
@@ -118,15 +81,9 @@ void CachedProgressBar::paintEvent(QPaintEvent *event)
     KeepFor(option);
     auto found = pictures_.find(*key);
     if (found == pictures_.end())
-        found = pictures_.emplace(*key, Split(Paint(option, option.progress))).first;
-    const Picture &picture = found->second;
+        found = pictures_.emplace(*key, SplitColumns(Paint(option, option.progress), Start(), End())).first;
     QPainter p(this);
-    const int height = option.rect.height();
-    p.drawImage(QPoint(0, 0), *picture.leftFrom, QRect(0, 0, picture.left, height));
-    if (!picture.band.isNull())
-        p.drawImage(QPoint(picture.left, 0), picture.band);
-    p.drawImage(QPoint(picture.right, 0), *picture.rightFrom,
-                QRect(picture.right, 0, option.rect.width() - picture.right, height));
+    DrawColumns(p, found->second, Start(), End());
 }
 
 } // namespace pelmora

@@ -12,6 +12,9 @@
 // that is vertical, shows text, or does not fill its own background with a
 // solid colour, is painted by QProgressBar as usual.
 
+#include "layout/columnband.h"
+
+#include <QFont>
 #include <QImage>
 #include <QProgressBar>
 #include <QStyleOptionProgressBar>
@@ -38,21 +41,13 @@ private:
         bool full = false;
         auto operator<=>(const Key &) const = default;
     };
-    // One value's picture: columns [0, left) are those of `leftFrom`,
-    // [left, right) are `band`, [right, width) are those of `rightFrom`.
-    struct Picture {
-        const QImage *leftFrom = nullptr;
-        int left = 0;
-        QImage band;
-        int right = 0;
-        const QImage *rightFrom = nullptr;
-    };
-
     std::optional<Key> KeyOf(const QStyleOptionProgressBar &option) const;
     // Drops every kept picture when anything but the value has changed.
     void KeepFor(const QStyleOptionProgressBar &option);
     QImage Paint(QStyleOptionProgressBar option, int progress) const;
-    Picture Split(const QImage &image) const;
+    // The filled and the empty end, as the bar fills.
+    const QImage &Start() const;
+    const QImage &End() const;
 
     // What the pictures were painted for; the value left out.
     struct Look {
@@ -60,7 +55,7 @@ private:
         QStyle::State state;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         qint64 palette = 0;
-        QString font;
+        QFont font;
         int minimum = 0;
         int maximum = 0;
         bool operator==(const Look &) const = default;
@@ -68,7 +63,7 @@ private:
     std::optional<Look> look_;
     QImage full_;
     QImage empty_;
-    std::map<Key, Picture> pictures_;
+    std::map<Key, ColumnBand> pictures_;
 };
 
 } // namespace pelmora

@@ -1,5 +1,6 @@
 #include "layout/formbuilder.h"
 
+#include "layout/cachedlabel.h"
 #include "layout/cachedprogressbar.h"
 #include "layout/wrapbutton.h"
 #include <QCheckBox>
@@ -30,7 +31,7 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
 {
     switch (s.kind) {
     case ControlKind::Label: {
-        auto *l = new QLabel(parent);
+        auto *l = s.keepsPictures ? new CachedLabel(parent) : new QLabel(parent);
         l->setTextFormat(Qt::PlainText);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setText(s.caption);

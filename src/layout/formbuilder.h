@@ -45,7 +45,8 @@ struct ControlRow {
     Align align = Align::Left;
     bool border = false; // single-line border (labels, pictures)
     bool visible = true;
-    bool wordWrap = false; // labels wrap; buttons become a WrapButton
+    bool wordWrap = false;      // labels wrap; buttons become a WrapButton
+    bool keepsPictures = false; // labels repainted over and over with few texts
 };
 
 constexpr int kUnitsPerPixel = 15;

@@ -272,9 +272,13 @@ void MagStripe::SetEncodeButton(const QColor &background, const QString &caption
 void MagStripe::RestoreEncodeButton()
 {
     QPushButton *b = w_.btnEncode;
+    const QString caption = QStringLiteral("E&ncode fixed data");
+    // Already at rest (every card but one just encoded): nothing to paint.
+    if (!b->testAttribute(Qt::WA_SetPalette) && !b->autoFillBackground() && b->text() == caption)
+        return;
     b->setPalette(QPalette());
     b->setAutoFillBackground(false);
-    b->setText(QStringLiteral("E&ncode fixed data"));
+    b->setText(caption);
     b->repaint();
 }
 
