@@ -5,7 +5,7 @@
 #
 # Settings (environment): BENCH_RUNS (3), BENCH_IDLE_SECONDS (10),
 # BENCH_CYCLE_SECONDS (20), BENCH_SETTLE_SECONDS (3), BENCH_KEEP=1 keeps the
-# working folders (traces, settings, stderr) and prints where they are.
+# working folders (event logs, settings, stderr) and prints where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -95,20 +95,22 @@ rss_kb() {
 
 # launch DIR DISPLAY DEVICE|- PROGRAM: starts PROGRAM in DIR (its working
 # folder and private settings) under the map watcher; sets $pid (the
-# program), $watcher and $mapped_ms. DEVICE "-": no reader configuration.
+# program), $watcher and $mapped_ms. DEVICE "-": the bare window, no reader
+# configuration; otherwise the program keeps its event log in DIR/events.log.
 launch() {
-    local dir=$1 disp=$2 device=$3 exe=$4 config=
+    local dir=$1 disp=$2 device=$3 exe=$4 config= args=()
     mkdir -p "$dir/config/Pelmora"
     if [ "$device" != - ]; then
         printf '[Settings]\nDeviceName=%s\n' "$device" >"$dir/config/Pelmora/Pelmora.conf"
         config=$dir/vreader.json
+        args=(--log "$dir/events.log")
     fi
     : >"$dir/watch.txt"
     (
         cd "$dir"
         exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$disp" HOME="$dir" \
             XDG_CONFIG_HOME="$dir/config" \
-            PELMORA_VREADER_CONFIG="$config" "$mapwatch" "$exe"
+            PELMORA_VREADER_CONFIG="$config" "$mapwatch" "$exe" "${args[@]}"
     ) >"$dir/watch.txt" 2>"$dir/stderr.txt" &
     watcher=$!
     started+=("$watcher")
@@ -129,12 +131,12 @@ stop() {
     wait "$2" 2>/dev/null || true
 }
 
-# reader_config NAME DIR: the configuration bench/NAME.json with DIR's trace.
+# reader_config NAME DIR: the configuration bench/NAME.json for DIR.
 reader_config() {
-    sed "s|@TRACE@|$2/trace.txt|" "bench/$1.json" >"$2/vreader.json"
+    cp "bench/$1.json" "$2/vreader.json"
 }
 
-wait_for_trace() {
+wait_for_line() {
     local file=$1 what=$2
     for _ in $(seq 200); do
         grep -q -- "$what" "$file" 2>/dev/null && return 0
@@ -143,13 +145,15 @@ wait_for_trace() {
     fail "no \"$what\" in $file"
 }
 
-# One card cycle ends with the eject; the start-up's eject comes first.
-eject='Call c=130 f=129 '
+# One card cycle ends with the eject. The event log, not the device trace,
+# tells the cycles apart: the trace writes a line for every poll and would
+# weigh on the figures, the log a few lines a card.
+eject='Card ejected'
 ejects=0
 pending=
 count_ejects() {
     local line
-    while IFS= read -r line <&"$trace_fd"; do
+    while IFS= read -r line <&"$log_fd"; do
         line=$pending$line
         pending=
         [[ $line == *"$eject"* ]] && ejects=$((ejects + 1))
@@ -208,7 +212,7 @@ for ((r = 1; r <= runs; ++r)); do
         launch "$dir/bare" "$display_bare" - "$bare"
         bare_pid=$pid bare_watcher=$watcher bare_map=$mapped_ms
     fi
-    wait_for_trace "$dir/idle/trace.txt" 'Get c=130 p=0 '
+    wait_for_line "$dir/idle/events.log" '(handle '
     sleep "$settle_s"
     p0=$(cpu_ms "$prog_pid") b0=$(cpu_ms "$bare_pid") ps0=$(stat_ms "$prog_pid") bs0=$(stat_ms "$bare_pid")
     sleep "$idle_s"
@@ -221,15 +225,14 @@ for ((r = 1; r <= runs; ++r)); do
     prog_idle_stat=$(awk -v a="$ps0" -v b="$ps1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
     bare_idle_stat=$(awk -v a="$bs0" -v b="$bs1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
 
-    # Card cycles on the fast reader, counted from the trace between two
+    # Card cycles on the fast reader, counted from the event log between two
     # cycle ends, so only whole cycles count.
     reader_config cycle "$dir/cycle"
     launch "$dir/cycle" "$display_prog" Bench_Cycle "$program"
     cycle_pid=$pid cycle_watcher=$watcher
-    wait_for_trace "$dir/cycle/trace.txt" Open
-    exec {trace_fd}<"$dir/cycle/trace.txt"
+    wait_for_line "$dir/cycle/events.log" '(handle '
+    exec {log_fd}<"$dir/cycle/events.log"
     ejects=0 pending=
-    wait_for_eject # the start-up's
     wait_for_eject # a first, warming cycle
     c0=$(cpu_ms "$cycle_pid") cs0=$(stat_ms "$cycle_pid") n0=$ejects start=$SECONDS
     while :; do
@@ -237,7 +240,7 @@ for ((r = 1; r <= runs; ++r)); do
         ((SECONDS - start >= cycle_s)) && break
     done
     c1=$(cpu_ms "$cycle_pid") cs1=$(stat_ms "$cycle_pid") n1=$ejects
-    exec {trace_fd}<&-
+    exec {log_fd}<&-
     stop "$cycle_pid" "$cycle_watcher"
     stop_display "$xvfb_bare"
     stop_display "$xvfb_prog"
