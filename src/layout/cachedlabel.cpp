@@ -81,7 +81,9 @@ QImage CachedLabel::PaintText(const QString &text)
 
 void CachedLabel::paintEvent(QPaintEvent *event)
 {
-    if (!Cacheable()) {
+    const bool cacheable = Cacheable();
+    PaintsEveryPixel(*this, cacheable);
+    if (!cacheable) {
         QLabel::paintEvent(event);
         return;
     }

@@ -74,6 +74,7 @@ void CachedProgressBar::paintEvent(QPaintEvent *event)
     QStyleOptionProgressBar option;
     initStyleOption(&option);
     const std::optional<Key> key = KeyOf(option);
+    PaintsEveryPixel(*this, key.has_value());
     if (!key) {
         QProgressBar::paintEvent(event);
         return;

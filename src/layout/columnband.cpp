@@ -1,6 +1,7 @@
 #include "layout/columnband.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -43,6 +44,22 @@ void DrawColumns(QPainter &painter, const ColumnBand &b, const QImage &left, con
         painter.drawImage(QPoint(b.left, 0), b.band);
     if (b.right < right.width())
         painter.drawImage(QPoint(b.right, 0), right, QRect(b.right, 0, right.width() - b.right, height));
+}
+
+void PaintsEveryPixel(QWidget &widget, bool every)
+{
+    if (widget.testAttribute(Qt::WA_OpaquePaintEvent) == every)
+        return;
+    widget.setAttribute(Qt::WA_OpaquePaintEvent, every);
+    if (every)
+        return;
+    if (widget.autoFillBackground()) {
+        QPainter p(&widget);
+        p.fillRect(widget.rect(), widget.palette().brush(widget.backgroundRole()));
+    } else {
+        // What lies beneath was not painted either.
+        widget.update();
+    }
 }
 
 } // namespace pelmora

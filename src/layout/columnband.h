@@ -7,6 +7,7 @@
 #include <QImage>
 
 class QPainter;
+class QWidget;
 
 namespace pelmora {
 
@@ -21,5 +22,11 @@ ColumnBand SplitColumns(const QImage &picture, const QImage &left, const QImage 
 
 // Draws the picture `band` was split from at (0, 0).
 void DrawColumns(QPainter &painter, const ColumnBand &band, const QImage &left, const QImage &right);
+
+// Called first in a paint event: whether this paint covers every pixel
+// of `widget` from kept pictures. Such paints need nothing painted beneath
+// them. When one cannot (its look has changed), the background left out
+// of this paint is filled here, and beneath the next paints again.
+void PaintsEveryPixel(QWidget &widget, bool every);
 
 } // namespace pelmora
