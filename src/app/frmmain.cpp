@@ -126,11 +126,11 @@ void frmMain::BuildStatusBar()
         p->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         p->setTextFormat(Qt::PlainText);
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Filled with the colour that would show through anyway, so a
+        // repaint of a panel (the blink, the clock) paints nothing beneath it.
+        p->setAutoFillBackground(true);
         if (i == 0) {
             p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            // Filled with the colour that would show through anyway, so a
-            // repaint of the panel paints nothing beneath it.
-            p->setAutoFillBackground(true);
             holders_[i] = new PanelHolder(p, false, sbStatusBar);
             holders_[i]->setMinimumWidth(1);
             sbStatusBar->addWidget(holders_[i], 1);
