@@ -97,7 +97,7 @@ void MainControls::Bind(const QWidget *form)
     PictureAmount = Control<QLabel>(form, "PictureAmount");
     Label26 = Control<QLabel>(form, "Label26");
     Label27 = Control<QLabel>(form, "Label27");
-    Image1 = Control<QLabel>(form, "Image1");
+    Image1 = Control<StretchedPicture>(form, "Image1");
     Picture1 = Control<QLabel>(form, "Picture1");
     PictureProgress = Control<QProgressBar>(form, "PictureProgress");
 }

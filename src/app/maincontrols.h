@@ -2,6 +2,7 @@
 // Typed access to every control of the main window, bound by name once
 // after the inventory has been built.
 
+#include "layout/stretchedpicture.h"
 #include "magstripe/magstripe.h"
 #include "session/cardsession.h"
 #include "smartcard/smartcard.h"
@@ -49,7 +50,8 @@ struct MainControls {
            *Label5 = nullptr;
     QLabel *PictureAmount = nullptr, *Label26 = nullptr, *Label27 = nullptr;
     // pictures
-    QLabel *Image1 = nullptr, *Picture1 = nullptr;
+    StretchedPicture *Image1 = nullptr;
+    QLabel *Picture1 = nullptr;
     // progress bar
     QProgressBar *PictureProgress = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "layout/cachedlabel.h"
 #include "layout/cachedprogressbar.h"
+#include "layout/stretchedpicture.h"
 #include "layout/wrapbutton.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +43,7 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
         return l;
     }
     case ControlKind::Picture: {
-        auto *l = new QLabel(parent);
-        l->setScaledContents(true);
+        auto *l = new StretchedPicture(parent);
         if (s.border)
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
