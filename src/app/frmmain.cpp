@@ -90,7 +90,7 @@ frmMain::frmMain(Options options)
     setCentralWidget(client_);
     BuildLogButton();
     layout_ = std::make_unique<ProportionalLayout>(client_, QSizeF(kMainDesignWidth, kMainDesignHeight));
-    c.Image1->SetSource([] { return BannerPicture().toImage(); });
+    c.Image1->SetSource(BannerPicture);
     // Repainted once per photo chunk: filled with the colour that shows
     // through anyway, they need nothing beneath them painted.
     c.PictureAmount->setAutoFillBackground(true);

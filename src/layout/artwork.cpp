@@ -1,6 +1,5 @@
 #include "layout/artwork.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,24 +30,10 @@ QIcon ProgramIcon()
     return icon;
 }
 
-QPixmap BannerPicture()
+QImage BannerPicture()
 {
     // 8:1, like the box it is shown in.
-    QPixmap pm(640, 80);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, pm.width(), 0);
-    g.setColorAt(0, QColor(0, 0, 128));
-    g.setColorAt(1, QColor(0, 0, 192));
-    p.fillRect(pm.rect(), g);
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPixelSize(50);
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 8);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 0));
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("TOLVANE"));
-    return pm;
+    return QImage(QStringLiteral(":/pelmora/banner.png"));
 }
 
 } // namespace pelmora
