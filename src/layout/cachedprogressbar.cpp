@@ -31,6 +31,7 @@ std::optional<CachedProgressBar::Key> CachedProgressBar::KeyOf(const QStyleOptio
 void CachedProgressBar::KeepFor(const QStyleOptionProgressBar &o)
 {
     const Look look{.size = o.rect.size(),
+                    .at = mapTo(window(), QPoint()),
                     .state = o.state,
                     .direction = o.direction,
                     .palette = qint64(o.palette.cacheKey()),
@@ -48,15 +49,21 @@ void CachedProgressBar::KeepFor(const QStyleOptionProgressBar &o)
 QImage CachedProgressBar::Paint(QStyleOptionProgressBar option, int progress) const
 {
     option.progress = progress;
-    QImage image(option.rect.size(), QImage::Format_RGB32);
-    QPainter p(&image);
+    // Painted where the bar sits in its window: the style's gradients come
+    // out a shade apart in some rows when painted elsewhere.
+    const QPoint at = mapTo(window(), QPoint());
+    QImage canvas(at.x() + width(), at.y() + height(), QImage::Format_RGB32);
+    QPainter p(&canvas);
+    p.translate(at);
+    p.setClipRect(rect());
     // What a widget's own painter starts with, on its filled background.
-    p.fillRect(image.rect(), palette().brush(backgroundRole()));
+    p.fillRect(rect(), palette().brush(backgroundRole()));
     p.setPen(QPen(palette().brush(foregroundRole()), 1));
     p.setBackground(palette().brush(backgroundRole()));
     p.setFont(font());
     style()->drawControl(QStyle::CE_ProgressBar, &option, &p, this);
-    return image;
+    p.end();
+    return canvas.copy(QRect(at, size()));
 }
 
 const QImage &CachedProgressBar::Start() const

@@ -52,6 +52,7 @@ private:
     // What the pictures were painted for; the value left out.
     struct Look {
         QSize size;
+        QPoint at; // in the window
         QStyle::State state;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         qint64 palette = 0;

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPalette>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +113,43 @@ TEST(CachedProgressBar, BarsItDoesNotKeepArePaintedByTheStyle)
     reset.cached->reset();
     reset.plain->reset();
     EXPECT_EQ(reset.Compare(), "");
+}
+
+TEST(CachedProgressBar, PaintsInItsWindowAsTheStyleDoes)
+{
+    // On the screen the style's gradients depend a shade on where the bar
+    // sits in its window: each bar in a window of its own, at the same place
+    // as the photo bar in a maximised window.
+    struct Shown {
+        QWidget window;
+        QProgressBar *bar;
+        explicit Shown(QProgressBar *b) : bar(b)
+        {
+            bar->setParent(&window);
+            bar->setTextVisible(false);
+            bar->setAutoFillBackground(true);
+            bar->setGeometry(1047, 659, 219, 30);
+            bar->setRange(0, 31536);
+            window.resize(1280, 1000);
+            window.show();
+        }
+        QImage Screen() const
+        {
+            return window.screen()->grabWindow(window.winId()).toImage().copy(bar->geometry());
+        }
+    };
+    Shown plain(new QProgressBar), cached(new CachedProgressBar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cached.window));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int value = 0; value <= 31536; value += 1000) {
+            for (const Shown *s : {&plain, &cached}) {
+                s->bar->setValue(value);
+                s->bar->repaint();
+            }
+            EXPECT_EQ(cached.Screen(), plain.Screen()) << "at value " << value;
+        }
+    }
 }
 
 TEST(CachedProgressBar, ShowsEveryNewValue)
