@@ -21,7 +21,11 @@ std::optional<CachedProgressBar::Key> CachedProgressBar::KeyOf(const QStyleOptio
                        !o.invertedAppearance && autoFillBackground() &&
                        background.style() == Qt::SolidPattern && background.isOpaque() &&
                        devicePixelRatio() == 1 && !o.rect.isEmpty();
-    if (!plain || o.maximum <= o.minimum || o.progress < o.minimum || o.progress > o.maximum)
+    // Pictures are painted at the bar's place in its window (see Paint),
+    // which must not lie above or left of the window's corner.
+    const QPoint at = mapTo(window(), QPoint());
+    if (!plain || at.x() < 0 || at.y() < 0 || o.maximum <= o.minimum || o.progress < o.minimum ||
+        o.progress > o.maximum)
         return std::nullopt;
     const qint64 steps = qint64(o.maximum) - o.minimum;
     const qint64 filled = (qint64(o.progress) - o.minimum) * o.rect.width() / steps;

@@ -101,13 +101,18 @@ TEST(CachedProgressBar, RepaintsAfterTheLookChanges)
 
 TEST(CachedProgressBar, BarsItDoesNotKeepArePaintedByTheStyle)
 {
-    // Text, no range, an unset value, no background of its own.
+    // Text, no range, partly outside its window, an unset value.
     Bars text(QSize(137, 17), true);
     text.Set(0, 100, 42);
     EXPECT_EQ(text.Compare(), "");
     Bars busy(QSize(137, 17));
     busy.Set(0, 0, 0);
     EXPECT_EQ(busy.Compare(), "");
+    Bars outside(QSize(137, 17));
+    for (QProgressBar *bar : {static_cast<QProgressBar *>(outside.cached), outside.plain})
+        bar->move(-20, -5);
+    outside.Set(0, 10, 5);
+    EXPECT_EQ(outside.Compare(), "");
     Bars reset(QSize(137, 17));
     reset.Set(0, 10, 5);
     reset.cached->reset();
