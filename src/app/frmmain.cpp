@@ -6,9 +6,11 @@
 #include "base/globals.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
+#include "base/timeformat.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmsetup.h"
 #include "layout/artwork.h"
+#include "layout/cachedlabel.h"
 #include "layout/formbuilder.h"
 #include "settings/settings.h"
 
@@ -101,12 +103,14 @@ frmMain::frmMain(Options options)
     Timer1.setInterval(200);
     Timer2.setInterval(250);
     connect(&Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
-    // Queued: a poll whose handler waits in a message box returns from the
-    // timer's own event first, since a timer that is still inside its event
-    // does not fire again, and the next tap would go unpolled until the box
-    // closed. Each tick's poll then runs in whatever event loop is turning,
-    // the box's included.
-    connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer, Qt::QueuedConnection);
+    // A timer that is still inside its tick does not fire again, and a poll
+    // may wait in a message box (a tap's identifier). Restarted before the
+    // poll, the timer is a new one to the event loop, so the next taps are
+    // polled from whatever loop is turning, the box's included.
+    connect(&Timer2, &QTimer::timeout, this, [this] {
+        Timer2.start();
+        Timer2_Timer();
+    });
     ConnectButtons();
     InstallCopyActions();
 }
@@ -122,7 +126,10 @@ void frmMain::BuildStatusBar()
     setStatusBar(sbStatusBar);
     const QString initial[4] = {QStringLiteral("Status"), QStringLiteral("COM1"), QString(), QString()};
     for (int i = 0; i < 4; ++i) {
-        auto *p = new QLabel(initial[i], sbStatusBar);
+        // Panel 1 blinks between a message and a blank, so it keeps the
+        // pictures of its texts.
+        QLabel *p = i == 0 ? new CachedLabel(sbStatusBar) : new QLabel(sbStatusBar);
+        p->setText(initial[i]);
         p->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         p->setTextFormat(Qt::PlainText);
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -154,13 +161,11 @@ void frmMain::RefreshClockPanels()
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
     SetPanelText(3, locale.toString(now.date(), QLocale::ShortFormat));
-    SetPanelText(4, locale.toString(now.time(), QLocale::ShortFormat));
-    // Woken when the shown time next changes: each second only when the
-    // format shows seconds, else each minute.
-    const bool seconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
-    const qint64 step = seconds ? 1000 : 60000;
-    const qint64 into = seconds ? now.time().msec() : now.time().msecsSinceStartOfDay() % 60000;
-    clockPanelTimer_.start(int(step - into + 1));
+    SetPanelText(
+        4, locale.toString(now.time(), TimeFormatWithoutSeconds(locale.timeFormat(QLocale::ShortFormat))));
+    // Woken when the shown time next changes, at the turn of the minute.
+    constexpr int kMinuteMs = 60000;
+    clockPanelTimer_.start(kMinuteMs - now.time().msecsSinceStartOfDay() % kMinuteMs + 1);
 }
 
 void frmMain::ConnectButtons()
