@@ -93,17 +93,17 @@ rss_kb() {
     awk '/^VmRSS:/ {print $2}' /proc/"$1"/status
 }
 
-# launch DIR DISPLAY DEVICE|- PROGRAM: starts PROGRAM in DIR (its working
-# folder and private settings) under the map watcher; sets $pid (the
+# launch DIR DISPLAY DEVICE|- PROGRAM [ARG...]: starts PROGRAM in DIR (its
+# working folder and private settings) under the map watcher; sets $pid (the
 # program), $watcher and $mapped_ms. DEVICE "-": the bare window, no reader
 # configuration; otherwise the program keeps its event log in DIR/events.log.
 launch() {
-    local dir=$1 disp=$2 device=$3 exe=$4 config= args=()
+    local dir=$1 disp=$2 device=$3 exe=$4 config= args=("${@:5}")
     mkdir -p "$dir/config/Pelmora"
     if [ "$device" != - ]; then
         printf '[Settings]\nDeviceName=%s\n' "$device" >"$dir/config/Pelmora/Pelmora.conf"
         config=$dir/vreader.json
-        args=(--log "$dir/events.log")
+        args+=(--log "$dir/events.log")
     fi
     : >"$dir/watch.txt"
     (
@@ -189,14 +189,16 @@ stop "$pid" "$watcher"
 stop_display "$display_pid"
 
 echo "(figures in brackets: the same from /proc/PID/stat clock ticks)"
-printf '\n%-3s | %-31s | %-17s | %-13s | %s\n' run "idle CPU %: Pelmora / bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle"
+printf '\n%-3s | %-31s | %-15s | %-17s | %-13s | %s\n' run "idle CPU %: Pelmora / bare" "blinking bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle"
 for ((r = 1; r <= runs; ++r)); do
     start_display
     display_bare=$display xvfb_bare=$display_pid
     start_display
     display_prog=$display xvfb_prog=$display_pid
+    start_display
+    display_blink=$display xvfb_blink=$display_pid
     dir=$work/run$r
-    mkdir -p "$dir/bare" "$dir/idle" "$dir/cycle"
+    mkdir -p "$dir/bare" "$dir/blink" "$dir/idle" "$dir/cycle"
 
     # Idle, side by side: the bare window and the program on a reader with no
     # card, each on a display of its own; started one after the other.
@@ -212,16 +214,25 @@ for ((r = 1; r <= runs; ++r)); do
         launch "$dir/bare" "$display_bare" - "$bare"
         bare_pid=$pid bare_watcher=$watcher bare_map=$mapped_ms
     fi
+    # The floor of the program's idle, beside them: the bare window blinking
+    # one status panel as the program blinks its status line.
+    launch "$dir/blink" "$display_blink" - "$bare" --blink
+    blink_pid=$pid blink_watcher=$watcher
     wait_for_line "$dir/idle/events.log" '(handle '
     sleep "$settle_s"
     p0=$(cpu_ms "$prog_pid") b0=$(cpu_ms "$bare_pid") ps0=$(stat_ms "$prog_pid") bs0=$(stat_ms "$bare_pid")
+    k0=$(cpu_ms "$blink_pid")
     sleep "$idle_s"
     p1=$(cpu_ms "$prog_pid") b1=$(cpu_ms "$bare_pid") ps1=$(stat_ms "$prog_pid") bs1=$(stat_ms "$bare_pid")
+    k1=$(cpu_ms "$blink_pid")
     prog_rss=$(rss_kb "$prog_pid") bare_rss=$(rss_kb "$bare_pid")
     stop "$prog_pid" "$prog_watcher"
     stop "$bare_pid" "$bare_watcher"
+    stop "$blink_pid" "$blink_watcher"
+    stop_display "$xvfb_blink"
     prog_idle=$(awk -v a="$p0" -v b="$p1" -v s="$idle_s" 'BEGIN {printf "%.3f", (b - a) / (10 * s)}')
     bare_idle=$(awk -v a="$b0" -v b="$b1" -v s="$idle_s" 'BEGIN {printf "%.3f", (b - a) / (10 * s)}')
+    blink_idle=$(awk -v a="$k0" -v b="$k1" -v s="$idle_s" 'BEGIN {printf "%.3f", (b - a) / (10 * s)}')
     prog_idle_stat=$(awk -v a="$ps0" -v b="$ps1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
     bare_idle_stat=$(awk -v a="$bs0" -v b="$bs1" -v s="$idle_s" 'BEGIN {printf "%.2f", (b - a) / (10 * s)}')
 
@@ -249,9 +260,9 @@ for ((r = 1; r <= runs; ++r)); do
     per_cycle=$(awk -v a="$c0" -v b="$c1" -v n="$cycles" 'BEGIN {printf "%.2f", (b - a) / n}')
     per_cycle_stat=$(awk -v a="$cs0" -v b="$cs1" -v n="$cycles" 'BEGIN {printf "%.1f", (b - a) / n}')
 
-    echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle" >>"$work/results"
-    printf '%-3s | %6s (%5s) / %6s (%5s) | %7s / %-7s | %5s / %-5s | %d, %s (%s)\n' "$r" \
-        "$prog_idle" "$prog_idle_stat" "$bare_idle" "$bare_idle_stat" "$prog_map" "$bare_map" \
+    echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle $blink_idle" >>"$work/results"
+    printf '%-3s | %6s (%5s) / %6s (%5s) | %-15s | %7s / %-7s | %5s / %-5s | %d, %s (%s)\n' "$r" \
+        "$prog_idle" "$prog_idle_stat" "$bare_idle" "$bare_idle_stat" "$blink_idle" "$prog_map" "$bare_map" \
         "$(awk -v k="$prog_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
         "$(awk -v k="$bare_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
         "$cycles" "$per_cycle" "$per_cycle_stat"
@@ -261,10 +272,11 @@ done
 
 col() { awk -v c="$1" '{print $c}' "$work/results" | median; }
 prog_idle=$(col 1) bare_idle=$(col 2) prog_map=$(col 3) bare_map=$(col 4)
-prog_rss=$(col 5) bare_rss=$(col 6) per_cycle=$(col 7)
+prog_rss=$(col 5) bare_rss=$(col 6) per_cycle=$(col 7) blink_idle=$(col 8)
 
 verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 idle_ratio=$(awk -v p="$prog_idle" -v b="$bare_idle" 'BEGIN {if (b > 0) printf "%.2f", p / b; else print "inf"}')
+blink_ratio=$(awk -v p="$prog_idle" -v b="$blink_idle" 'BEGIN {if (b > 0) printf "%.2f", p / b; else print "inf"}')
 map_ratio=$(awk -v p="$prog_map" -v b="$bare_map" 'BEGIN {printf "%.2f", p / b}')
 rss_diff=$(awk -v p="$prog_rss" -v b="$bare_rss" 'BEGIN {printf "%+.1f", (p - b) / 1024}')
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
@@ -275,6 +287,7 @@ echo
 echo "| figure | Pelmora | bare Qt window | ratio / goal |"
 echo "|---|---|---|---|"
 echo "| idle CPU, reader open, no card (% of one core) | $prog_idle | $bare_idle | ${idle_ratio}x (goal ≤ 1.3x: $(verdict "$prog_idle <= 1.3 * $bare_idle")) |"
+echo "| idle CPU, against the bare window blinking one status panel as the program's status line must (% of one core) | $prog_idle | $blink_idle (blinking) | ${blink_ratio}x (for reference, no goal) |"
 echo "| program CPU per card cycle (ms) | $per_cycle | – | goal ≤ 8 ms: $(verdict "$per_cycle <= 8") |"
 echo "| exec to window mapped (ms) | $prog_map | $bare_map | ${map_ratio}x (goal < 150 ms: $(verdict "$prog_map < 150")) |"
 echo "| resident memory idle (MB) | $(mb "$prog_rss") | $(mb "$bare_rss") | $rss_diff MB (goal ≤ +8 MB: $(verdict "$prog_rss - $bare_rss <= 8 * 1024")) |"

@@ -68,7 +68,9 @@ public:
     QSize sizeHint() const override { return hint_; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { panel_->setGeometry(rect()); }
+    // Of a fixed size, the panel asks nobody to lay it out again when its
+    // text changes.
+    void resizeEvent(QResizeEvent *) override { panel_->setFixedSize(size()); }
 
 private:
     QLabel *panel_;
