@@ -300,26 +300,32 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
     Session *session = Find(handle);
     if (!session)
         return KVO_ERR_BAD_HANDLE;
-    const std::string what = std::string("Wait ctl=") + (completionsOnly ? "1" : "0") +
-                             " to=" + std::to_string(timeoutMs) + " -> ";
+    // Trace lines are made only when somebody reads them: a wait comes with
+    // every request and every poll.
+    const auto trace = [&](const Session *s, const auto &outcome) {
+        if (trace_.Enabled())
+            TraceLine(s, handle,
+                      std::string("Wait ctl=") + (completionsOnly ? "1" : "0") +
+                          " to=" + std::to_string(timeoutMs) + " -> " + outcome());
+    };
+    const auto eventText = [&] {
+        return "0 c=" + std::to_string(event.component) + " f=" + std::to_string(event.function) +
+               " st=" + std::to_string(event.status) + " out=" + HexOf(event.data);
+    };
+    const auto code = [](int32_t c) { return [c] { return std::to_string(c); }; };
     if (!Answering(*session)) {
-        TraceLine(session, handle, what + std::to_string(KVO_ERR_NOT_RESPONDING));
+        trace(session, code(KVO_ERR_NOT_RESPONDING));
         return KVO_ERR_NOT_RESPONDING;
     }
     if (session->pcsc) {
         // The device waits on its own; other handles go on meanwhile.
         const std::shared_ptr<pcsc::Device> reader = session->pcsc;
         lock.unlock();
-        const int32_t code = reader->Wait(completionsOnly, timeoutMs, capacity, event);
+        const int32_t waited = reader->Wait(completionsOnly, timeoutMs, capacity, event);
         lock.lock();
         if (const Session *s = Find(handle))
-            TraceLine(s, handle,
-                      what + std::to_string(code) +
-                          (code == KVO_OK ? " c=" + std::to_string(event.component) +
-                                                " f=" + std::to_string(event.function) + " st=" +
-                                                std::to_string(event.status) + " out=" + HexOf(event.data)
-                                          : std::string()));
-        return code;
+            trace(s, [&] { return waited == KVO_OK ? eventText() : std::to_string(waited); });
+        return waited;
     }
 
     const int64_t deadline = Advance() + std::max(timeoutMs, 0);
@@ -333,21 +339,18 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
         if (const DeviceEvent *next = reader.Events().Peek(completionsOnly)) {
             if (next->data.size() > capacity) {
                 event = *next; // left queued; the caller learns the size needed
-                TraceLine(session, handle, what + std::to_string(KVO_ERR_BUFFER_TOO_SMALL));
+                trace(session, code(KVO_ERR_BUFFER_TOO_SMALL));
                 return KVO_ERR_BUFFER_TOO_SMALL;
             }
             event = *next;
             reader.Events().Remove(next);
-            TraceLine(session, handle,
-                      what + "0 c=" + std::to_string(event.component) +
-                          " f=" + std::to_string(event.function) + " st=" + std::to_string(event.status) +
-                          " out=" + HexOf(event.data));
+            trace(session, eventText);
             return KVO_OK;
         }
         if (now >= deadline) {
-            const int32_t code = timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
-            TraceLine(session, handle, what + std::to_string(code));
-            return code;
+            const int32_t none = timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
+            trace(session, code(none));
+            return none;
         }
         // Sleep until the reader next changes by itself, or the deadline.
         int64_t wake = deadline;
@@ -360,7 +363,7 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
         // A clock that does not move would keep this loop going for ever.
         if (Advance() == now) {
             if (Session *s = Find(handle))
-                TraceLine(s, handle, what + std::to_string(KVO_ERR_TIMEOUT));
+                trace(s, code(KVO_ERR_TIMEOUT));
             return KVO_ERR_TIMEOUT;
         }
     }
