@@ -13,6 +13,24 @@ CachedProgressBar::CachedProgressBar(QWidget *parent) : QProgressBar(parent)
     connect(this, &QProgressBar::valueChanged, this, [this] { update(); });
 }
 
+void CachedProgressBar::initStyleOption(QStyleOptionProgressBar *option) const
+{
+    if (!option || isTextVisible()) {
+        QProgressBar::initStyleOption(option);
+        return;
+    }
+    option->initFrom(this);
+    if (orientation() == Qt::Horizontal)
+        option->state |= QStyle::State_Horizontal;
+    option->minimum = minimum();
+    option->maximum = maximum();
+    option->progress = value();
+    option->textAlignment = alignment();
+    option->textVisible = false;
+    option->invertedAppearance = invertedAppearance();
+    option->bottomToTop = textDirection() == QProgressBar::BottomToTop;
+}
+
 std::optional<CachedProgressBar::Key> CachedProgressBar::KeyOf(const QStyleOptionProgressBar &o) const
 {
     const QBrush background = palette().brush(backgroundRole());

@@ -31,6 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // QProgressBar's, without formatting a text that is not shown: each
+    // step of the bar asks for the option twice.
+    void initStyleOption(QStyleOptionProgressBar *option) const override;
 
 private:
     // The picture one value stands for: filled pixels, and the two ends,
