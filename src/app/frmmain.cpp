@@ -129,8 +129,9 @@ void frmMain::BuildStatusBar()
     const QString initial[4] = {QStringLiteral("Status"), QStringLiteral("COM1"), QString(), QString()};
     for (int i = 0; i < 4; ++i) {
         // Panel 1 blinks between a message and a blank, so it keeps the
-        // pictures of its texts.
-        QLabel *p = i == 0 ? new CachedLabel(sbStatusBar) : new QLabel(sbStatusBar);
+        // pictures of its texts: the dozen messages of a card, each as wide
+        // as the text it shows.
+        QLabel *p = i == 0 ? new CachedLabel(sbStatusBar, 16) : new QLabel(sbStatusBar);
         p->setText(initial[i]);
         p->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         p->setTextFormat(Qt::PlainText);

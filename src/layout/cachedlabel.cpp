@@ -6,14 +6,7 @@
 
 namespace pelmora {
 
-namespace {
-
-// Texts kept at most; the photo amount has some fifty.
-constexpr qsizetype kMaxTexts = 128;
-
-} // namespace
-
-CachedLabel::CachedLabel(QWidget *parent) : QLabel(parent) {}
+CachedLabel::CachedLabel(QWidget *parent, qsizetype maxTexts) : QLabel(parent), maxTexts_(maxTexts) {}
 
 CachedLabel::~CachedLabel() = default;
 
@@ -88,7 +81,7 @@ void CachedLabel::paintEvent(QPaintEvent *event)
         return;
     }
     const Look look = CurrentLook();
-    if (look_ != look || texts_.size() >= kMaxTexts) {
+    if (look_ != look || texts_.size() >= maxTexts_) {
         look_ = look;
         texts_.clear();
         first_ = QImage();

@@ -22,7 +22,9 @@ namespace pelmora {
 class CachedLabel final : public QLabel {
     Q_OBJECT
 public:
-    explicit CachedLabel(QWidget *parent = nullptr);
+    // `maxTexts`: the pictures kept at most; past that they are all dropped
+    // and painted again as they come.
+    explicit CachedLabel(QWidget *parent = nullptr, qsizetype maxTexts = 128);
     ~CachedLabel() override;
 
 protected:
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<QLabel> twin_;
     QImage first_;
     QHash<QString, ColumnBand> texts_;
+    qsizetype maxTexts_;
 };
 
 } // namespace pelmora

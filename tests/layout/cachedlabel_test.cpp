@@ -1,5 +1,5 @@
-// The photo amount paints from kept pictures; each must be exactly what a
-// plain label with the same text paints.
+// The photo amount and the status line paint from kept pictures; each must
+// be exactly what a plain label with the same text paints.
 
 #include "layout/cachedlabel.h"
 
@@ -14,10 +14,10 @@ using pelmora::CachedLabel;
 
 struct Labels {
     QWidget window;
-    CachedLabel *cached = new CachedLabel(&window);
+    CachedLabel *cached;
     QLabel *plain = new QLabel(&window);
 
-    Labels()
+    explicit Labels(qsizetype maxTexts = 128) : cached(new CachedLabel(&window, maxTexts))
     {
         // As the photo amount: bold 12 pt, centred, sunken border.
         QFont font = window.font();
@@ -59,6 +59,19 @@ TEST(CachedLabel, PaintsEveryAmountAsAPlainLabelDoes)
     for (const char *text : {"", "W", "1234567890 1234567890 1234567890", "0.0 K"}) {
         labels.SetText(QString::fromLatin1(text));
         EXPECT_EQ(labels.Compare(), "");
+    }
+}
+
+TEST(CachedLabel, PaintsRightAfterDroppingWhatItKept)
+{
+    // More texts than it keeps, over and over: the status line's messages.
+    Labels labels(3);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const char *text :
+             {"  Please insert card", "", "  Reading Card", "  Processing Card ....", "W"}) {
+            labels.SetText(QString::fromLatin1(text));
+            EXPECT_EQ(labels.Compare(), "");
+        }
     }
 }
 
