@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace pelmora {
 
 EventLog::EventLog() = default;
@@ -72,15 +75,28 @@ QString ClockStamp(int64_t ms)
     if (ms < 0)
         ms = 0;
     const int64_t seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    // Printed in one go: a stamp comes with every line.
+    char text[40];
+    const int n =
+        std::snprintf(text, sizeof text, "%02lld:%02d:%02d.%03d", static_cast<long long>(seconds / 3600),
+                      int(seconds / 60 % 60), int(seconds % 60), int(ms % 1000));
+    return QString::fromLatin1(text, n);
 }
+
+namespace {
+
+bool NeedsEscape(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\' || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
 
 QString EscapeForLog(const QString &text)
 {
+    // Most lines have nothing to escape: they are kept as they come.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return NeedsEscape(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {

@@ -26,9 +26,9 @@ TEST(EventLogFormat, ClockStamps)
         int64_t ms;
         const char *text;
     } cases[] = {
-        {0, "00:00:00.000"},        {1, "00:00:00.001"},        {36000200, "10:00:00.200"},
-        {86399999, "23:59:59.999"}, {86400000, "24:00:00.000"}, // the clock goes on counting past midnight
-        {-5, "00:00:00.000"},
+        {0, "00:00:00.000"},        {1, "00:00:00.001"},          {36000200, "10:00:00.200"},
+        {86399999, "23:59:59.999"}, {86400000, "24:00:00.000"},   // the clock goes on counting past midnight
+        {-5, "00:00:00.000"},       {360000000, "100:00:00.000"}, // a program left running for days
     };
     for (const auto &c : cases)
         EXPECT_EQ(ClockStamp(c.ms), QString::fromLatin1(c.text)) << c.ms;
