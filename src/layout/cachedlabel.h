@@ -1,10 +1,10 @@
 #pragma once
 // A label repainted over and over with a few texts, as the photo amount is
-// once per chunk of a transfer and the status line as it blinks. Each text is painted once, by a hidden
-// twin set up as this label, and kept as the band of columns where it
-// differs from the first text painted; a repaint then copies pictures. A
-// label that is not plain text on a solid background of its own, or not
-// enabled, is painted by QLabel as usual.
+// once per chunk of a transfer and the status line as it blinks. Each text
+// is painted once, by a hidden twin set up as this label, and kept as the
+// band of columns where it differs from the first text painted; a repaint
+// then copies pictures. A label that is not plain text on a solid
+// background of its own, or not enabled, is painted by QLabel as usual.
 
 #include "layout/columnband.h"
 
