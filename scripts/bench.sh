@@ -189,7 +189,7 @@ stop "$pid" "$watcher"
 stop_display "$display_pid"
 
 echo "(figures in brackets: the same from /proc/PID/stat clock ticks)"
-printf '\n%-3s | %-31s | %-15s | %-17s | %-13s | %s\n' run "idle CPU %: Pelmora / bare" "blinking bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle"
+printf '\n%-3s | %-31s | %-15s | %-17s | %-13s | %-24s | %s\n' run "idle CPU %: Pelmora / bare" "blinking bare" "map ms: P / bare" "RSS MB: P / bare" "cycles, CPU ms per cycle" "bare photo ms"
 for ((r = 1; r <= runs; ++r)); do
     start_display
     display_bare=$display xvfb_bare=$display_pid
@@ -198,7 +198,7 @@ for ((r = 1; r <= runs; ++r)); do
     start_display
     display_blink=$display xvfb_blink=$display_pid
     dir=$work/run$r
-    mkdir -p "$dir/bare" "$dir/blink" "$dir/idle" "$dir/cycle"
+    mkdir -p "$dir/bare" "$dir/blink" "$dir/idle" "$dir/cycle" "$dir/photo"
 
     # Idle, side by side: the bare window and the program on a reader with no
     # card, each on a display of its own; started one after the other.
@@ -214,7 +214,7 @@ for ((r = 1; r <= runs; ++r)); do
         launch "$dir/bare" "$display_bare" - "$bare"
         bare_pid=$pid bare_watcher=$watcher bare_map=$mapped_ms
     fi
-    # The floor of the program's idle, beside them: the bare window blinking
+    # For reference, beside them: the bare window blinking
     # one status panel as the program blinks its status line.
     launch "$dir/blink" "$display_blink" - "$bare" --blink
     blink_pid=$pid blink_watcher=$watcher
@@ -241,38 +241,48 @@ for ((r = 1; r <= runs; ++r)); do
     reader_config cycle "$dir/cycle"
     launch "$dir/cycle" "$display_prog" Bench_Cycle "$program"
     cycle_pid=$pid cycle_watcher=$watcher
+    # Beside it, for reference: the bare window doing nothing but the photo
+    # progress display of the same card, once a second.
+    launch "$dir/photo" "$display_bare" - "$bare" --photo
+    photo_pid=$pid photo_watcher=$watcher
     wait_for_line "$dir/cycle/events.log" '(handle '
+    wait_for_line "$dir/photo/watch.txt" '^transfer'
     exec {log_fd}<"$dir/cycle/events.log"
     ejects=0 pending=
     wait_for_eject # a first, warming cycle
     c0=$(cpu_ms "$cycle_pid") cs0=$(stat_ms "$cycle_pid") n0=$ejects start=$SECONDS
+    f0=$(cpu_ms "$photo_pid") t0=$(grep -c '^transfer' "$dir/photo/watch.txt")
     while :; do
         wait_for_eject
         ((SECONDS - start >= cycle_s)) && break
     done
     c1=$(cpu_ms "$cycle_pid") cs1=$(stat_ms "$cycle_pid") n1=$ejects
+    f1=$(cpu_ms "$photo_pid") t1=$(grep -c '^transfer' "$dir/photo/watch.txt")
     exec {log_fd}<&-
     stop "$cycle_pid" "$cycle_watcher"
+    stop "$photo_pid" "$photo_watcher"
     stop_display "$xvfb_bare"
     stop_display "$xvfb_prog"
     [ -s "$dir/cycle/timage1.jpg" ] || fail "the card cycles read no photo (see $dir/cycle)"
     cycles=$((n1 - n0))
     per_cycle=$(awk -v a="$c0" -v b="$c1" -v n="$cycles" 'BEGIN {printf "%.2f", (b - a) / n}')
     per_cycle_stat=$(awk -v a="$cs0" -v b="$cs1" -v n="$cycles" 'BEGIN {printf "%.1f", (b - a) / n}')
+    ((t1 > t0)) || fail "the bare window made no photo transfer (see $dir/photo)"
+    per_transfer=$(awk -v a="$f0" -v b="$f1" -v n="$((t1 - t0))" 'BEGIN {printf "%.2f", (b - a) / n}')
 
-    echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle $blink_idle" >>"$work/results"
-    printf '%-3s | %6s (%5s) / %6s (%5s) | %-15s | %7s / %-7s | %5s / %-5s | %d, %s (%s)\n' "$r" \
+    echo "$prog_idle $bare_idle $prog_map $bare_map $prog_rss $bare_rss $per_cycle $blink_idle $per_transfer" >>"$work/results"
+    printf '%-3s | %6s (%5s) / %6s (%5s) | %-15s | %7s / %-7s | %5s / %-5s | %-24s | %s\n' "$r" \
         "$prog_idle" "$prog_idle_stat" "$bare_idle" "$bare_idle_stat" "$blink_idle" "$prog_map" "$bare_map" \
         "$(awk -v k="$prog_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
         "$(awk -v k="$bare_rss" 'BEGIN {printf "%.1f", k / 1024}')" \
-        "$cycles" "$per_cycle" "$per_cycle_stat"
+        "$cycles, $per_cycle ($per_cycle_stat)" "$per_transfer"
 done
 
 # --- the table --------------------------------------------------------------
 
 col() { awk -v c="$1" '{print $c}' "$work/results" | median; }
 prog_idle=$(col 1) bare_idle=$(col 2) prog_map=$(col 3) bare_map=$(col 4)
-prog_rss=$(col 5) bare_rss=$(col 6) per_cycle=$(col 7) blink_idle=$(col 8)
+prog_rss=$(col 5) bare_rss=$(col 6) per_cycle=$(col 7) blink_idle=$(col 8) per_transfer=$(col 9)
 
 verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo MISSED; fi; }
 idle_ratio=$(awk -v p="$prog_idle" -v b="$bare_idle" 'BEGIN {if (b > 0) printf "%.2f", p / b; else print "inf"}')
@@ -289,5 +299,6 @@ echo "|---|---|---|---|"
 echo "| idle CPU, reader open, no card (% of one core) | $prog_idle | $bare_idle | ${idle_ratio}x (goal ≤ 1.3x: $(verdict "$prog_idle <= 1.3 * $bare_idle")) |"
 echo "| idle CPU, against the bare window blinking one status panel as the program's status line must (% of one core) | $prog_idle | $blink_idle (blinking) | ${blink_ratio}x (for reference, no goal) |"
 echo "| program CPU per card cycle (ms) | $per_cycle | – | goal ≤ 8 ms: $(verdict "$per_cycle <= 8") |"
+echo "| CPU per card of the bare window doing only the card's photo progress display, 31 steps each repainted at once (ms) | – | $per_transfer | for reference, no goal |"
 echo "| exec to window mapped (ms) | $prog_map | $bare_map | ${map_ratio}x (goal < 150 ms: $(verdict "$prog_map < 150")) |"
 echo "| resident memory idle (MB) | $(mb "$prog_rss") | $(mb "$bare_rss") | $rss_diff MB (goal ≤ +8 MB: $(verdict "$prog_rss - $bare_rss <= 8 * 1024")) |"
