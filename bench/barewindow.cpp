@@ -7,12 +7,11 @@
 // blank about once a second, driven from the 200 ms timer the way the
 // program blinks its status line.
 //
-// With --photo it is a reference for the program's card cycle instead: the
-// window also has a progress bar and an amount label, plain Qt widgets, and
-// about once a second it steps them through one photo transfer of the
-// benchmark's card (3438 bytes in 31 chunks of at most 112), repainting
-// the amount at once after each step as the program must, and nothing else.
-// It prints "transfer" after each.
+// With --photo BYTES it is a reference for the program's card cycle instead:
+// the window also has a progress bar and an amount label, plain Qt widgets,
+// and about once a second it steps them through one photo transfer of BYTES
+// in chunks of at most 112, repainting the amount at once after each step
+// as the program must, and nothing else. It prints "transfer" after each.
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,6 +21,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,8 +31,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const bool blink = app.arguments().contains(QStringLiteral("--blink"));
-    const bool photo = app.arguments().contains(QStringLiteral("--photo"));
+    const QStringList args = app.arguments();
+    const bool blink = args.contains(QStringLiteral("--blink"));
+    const qsizetype photoAt = args.indexOf(QStringLiteral("--photo"));
+    const int photoBytes = photoAt > 0 && photoAt + 1 < args.size() ? args[photoAt + 1].toInt() : 0;
     QMainWindow blinking;
     QWidget bare;
     QWidget &window = blink ? static_cast<QWidget &>(blinking) : bare;
@@ -51,7 +53,7 @@ int main(int argc, char **argv)
 
     QProgressBar *bar = nullptr;
     QLabel *amount = nullptr;
-    if (photo) {
+    if (photoBytes > 0) {
         bar = new QProgressBar(&bare);
         bar->setTextVisible(false);
         bar->setAutoFillBackground(true);
@@ -68,7 +70,6 @@ int main(int argc, char **argv)
         amount->setGeometry(650, 392, 140, 25);
         amount->hide();
     }
-    constexpr int kPhotoBytes = 3438;
     constexpr int kChunkBytes = 112;
 
     QTimer first;
@@ -85,14 +86,14 @@ int main(int argc, char **argv)
             panel->setText(panel->text().isEmpty() ? QStringLiteral("  Please insert card") : QString());
         if (!bar)
             return;
-        bar->setRange(0, kPhotoBytes / kChunkBytes + 1);
+        bar->setRange(0, photoBytes / kChunkBytes + 1);
         bar->setValue(0);
         bar->show();
         amount->setText(QStringLiteral("0.0 K"));
         amount->show();
         amount->repaint();
-        for (int offset = 0; offset < kPhotoBytes; offset += kChunkBytes) {
-            const int read = std::min(offset + kChunkBytes, kPhotoBytes);
+        for (int offset = 0; offset < photoBytes; offset += kChunkBytes) {
+            const int read = std::min(offset + kChunkBytes, photoBytes);
             bar->setValue(bar->value() + 1);
             amount->setText(QString::number(std::round(read / 100.0) / 10) + QStringLiteral(" K"));
             amount->repaint();

@@ -16,6 +16,9 @@ cycle_s=${BENCH_CYCLE_SECONDS:-20}
 settle_s=${BENCH_SETTLE_SECONDS:-3}
 build=$root/build-bench
 screen=1280x1024x24
+# The photo of bench/cycle.json's card, which the bare window's photo
+# progress display steps through as well (31 chunks of at most 112 bytes).
+photo_bytes=3438
 
 # --- build ------------------------------------------------------------------
 
@@ -243,7 +246,7 @@ for ((r = 1; r <= runs; ++r)); do
     cycle_pid=$pid cycle_watcher=$watcher
     # Beside it, for reference: the bare window doing nothing but the photo
     # progress display of the same card, once a second.
-    launch "$dir/photo" "$display_bare" - "$bare" --photo
+    launch "$dir/photo" "$display_bare" - "$bare" --photo "$photo_bytes"
     photo_pid=$pid photo_watcher=$watcher
     wait_for_line "$dir/cycle/events.log" '(handle '
     wait_for_line "$dir/photo/watch.txt" '^transfer'
@@ -264,6 +267,8 @@ for ((r = 1; r <= runs; ++r)); do
     stop_display "$xvfb_bare"
     stop_display "$xvfb_prog"
     [ -s "$dir/cycle/timage1.jpg" ] || fail "the card cycles read no photo (see $dir/cycle)"
+    [ "$(stat -c %s "$dir/cycle/timage1.jpg")" = "$photo_bytes" ] ||
+        fail "the card's photo is not the $photo_bytes bytes the bare window steps through (see $dir/cycle)"
     cycles=$((n1 - n0))
     per_cycle=$(awk -v a="$c0" -v b="$c1" -v n="$cycles" 'BEGIN {printf "%.2f", (b - a) / n}')
     per_cycle_stat=$(awk -v a="$cs0" -v b="$cs1" -v n="$cycles" 'BEGIN {printf "%.1f", (b - a) / n}')
