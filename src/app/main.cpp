@@ -87,14 +87,15 @@ int Fail(const QString &text)
 }
 
 // The files and folders the command line names, checked before any
-// window opens; an error is one line on stderr and exit code 2.
-int PrepareRun(const pelmora::CommandLine &line)
+// window opens; an error is one line on stderr and exit code 2. The photo
+// folder, made absolute, goes to `photoFolder`.
+int PrepareRun(const pelmora::CommandLine &line, QString &photoFolder)
 {
     using namespace pelmora;
     if (!line.photoDir.isEmpty()) {
         if (!QDir(line.photoDir).exists())
             return Fail(QStringLiteral("--photo-dir: no such folder: ") + line.photoDir);
-        PhotoFolder = QDir(line.photoDir).absolutePath();
+        photoFolder = QDir(line.photoDir).absolutePath();
     }
     QString error;
     if (!line.log.isEmpty() && !Log().AppendTo(line.log, &error))
@@ -124,7 +125,8 @@ int main(int argc, char **argv)
     case pelmora::CommandLine::Action::Error: return Fail(line.text);
     case pelmora::CommandLine::Action::Run: break;
     }
-    if (const int failed = PrepareRun(line))
+    QString photoFolder;
+    if (const int failed = PrepareRun(line, photoFolder))
         return failed;
 
     if (!DisplayReachable()) {
@@ -140,7 +142,7 @@ int main(int argc, char **argv)
     pelmora::LogEvent(
         QStringLiteral("Pelmora %1 started at %2")
             .arg(pelmora::ProgramVersionText(), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)));
-    pelmora::frmMain form(pelmora::frmMain::Options{.deviceName = line.device});
+    pelmora::frmMain form(pelmora::frmMain::Options{.deviceName = line.device, .photoFolder = photoFolder});
     form.Form_Load();
     // Without a window manager "maximised" means nothing: start at the
     // screen's size, which a window manager then turns into maximised.
