@@ -66,6 +66,7 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
     // Nothing was selected, so there is nothing to activate or deactivate.
     if (!SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot)))) {
         LogEvent(SlotFailureEvent(slot, "select", failure_));
+        events.SlotFinished(result);
         return result;
     }
     result.Selected = true;
@@ -85,6 +86,7 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
         events.SlotNotActivated();
     }
     SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());
+    events.SlotFinished(result);
     return result;
 }
 

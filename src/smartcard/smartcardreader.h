@@ -16,6 +16,8 @@
 
 namespace pelmora {
 
+struct SlotResult;
+
 // What a slot's processing puts on the screen, each at the moment it comes
 // between two requests.
 class SlotEvents {
@@ -45,6 +47,8 @@ public:
     virtual void PhotoRead(const QByteArray &photo) { (void)photo; }
     // A progress message for the status line, shown at once.
     virtual void ShowStatus(const QString &text) { (void)text; }
+    // The slot is done with (deactivated, when it was selected).
+    virtual void SlotFinished(const SlotResult &result) { (void)result; }
 };
 
 // Everything one slot gave.
