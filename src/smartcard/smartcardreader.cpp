@@ -61,6 +61,7 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
 {
     SlotResult result;
     result.Slot = slot;
+    ++slotsProcessed_;
     events.SlotStarted(slot);
 
     // Nothing was selected, so there is nothing to activate or deactivate.

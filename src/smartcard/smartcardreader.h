@@ -99,6 +99,10 @@ public:
     // Why the last exchange failed, for the event log.
     const ScFailure &LastFailure() const { return failure_; }
 
+    // How many slots have been processed this run: a slot activated before
+    // the count moved may have been deactivated since.
+    uint64_t SlotsProcessed() const { return slotsProcessed_; }
+
     // Forgets the previous card's data when a new card arrives.
     void ForgetCard();
     const LastCardData &Card() const { return card_; }
@@ -114,6 +118,7 @@ private:
     QString photoFolder_;
     LastCardData card_;
     ScFailure failure_;
+    uint64_t slotsProcessed_ = 0;
 };
 
 } // namespace pelmora
