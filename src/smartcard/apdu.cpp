@@ -173,7 +173,7 @@ uint8_t GetResponseClass(uint8_t cla)
     // made it, so GET RESPONSE must go there (7816-4 5.1.1: channel in b2-b1
     // of CLA 0X, in b4-b1 of CLA 4X to 7X; ETSI TS 102 221 codes 8X and CX
     // alike). Secure messaging and chaining do not apply to GET RESPONSE.
-    return (cla & 0x40) ? cla & 0x4F : cla & 0x03;
+    return static_cast<uint8_t>((cla & 0x40) ? cla & 0x4F : cla & 0x03);
 }
 
 QByteArray GetResponseCommand(uint8_t cla, uint8_t count)

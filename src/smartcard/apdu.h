@@ -15,13 +15,11 @@ namespace pelmora {
 
 // 7816-4 5.1, Table 1: the header CLA INS P1 P2 starts every command.
 constexpr int kApduHeaderBytes = 4;
-// 7816-4 5.1: a short Lc is one byte, 01 to FF bytes of data (00 marks an extended Lc).
-constexpr int kShortMaxNc = 255;
-// 7816-4 5.1: a short Le is one byte, 00 meaning 256.
+// 7816-4 5.1: a short Lc is one byte, 01 to FF (00 starts an extended Lc);
+// a short Le is one byte, 00 meaning 256.
 constexpr int kShortMaxNe = 256;
-// 7816-4 5.1: an extended Lc is 00 and two bytes, 1 to 65535 bytes of data.
-constexpr int kExtendedMaxNc = 65535;
-// 7816-4 5.1: an extended Le is two bytes (after 00 when no Lc precedes), 00 00 meaning 65536.
+// 7816-4 5.1: an extended Lc is 00 and two bytes, 00 01 to FF FF; an extended
+// Le is two bytes (after 00 when no Lc precedes), 00 00 meaning 65536.
 constexpr int kExtendedMaxNe = 65536;
 // 7816-4 7.6.1: GET RESPONSE, CLA C0 00 00 Le.
 constexpr uint8_t kGetResponseIns = 0xC0;
