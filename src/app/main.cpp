@@ -28,10 +28,18 @@
 
 namespace {
 
-// Qt aborts when no display can be reached; say so plainly instead.
-bool DisplayReachable()
+// Qt aborts when no display can be reached; say so plainly instead. The
+// platform is chosen as Qt chooses it: the last "-platform NAME" (or
+// "--platform NAME") of the command line, else QT_QPA_PLATFORM. Qt takes no
+// "-platform=NAME", so neither does this.
+bool DisplayReachable(int argc, char **argv)
 {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform")
+            platform = argv[++i];
+    }
     if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb")
         return true; // offscreen, wayland, vnc ... : Qt decides
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
@@ -129,7 +137,7 @@ int main(int argc, char **argv)
     if (const int failed = PrepareRun(line, photoFolder))
         return failed;
 
-    if (!DisplayReachable()) {
+    if (!DisplayReachable(argc, argv)) {
         std::fprintf(stderr, "pelmora: no display found (set DISPLAY, or run it under xvfb-run).\n");
         return 1;
     }
