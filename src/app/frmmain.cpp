@@ -301,7 +301,10 @@ void frmMain::Timer1_Timer()
 {
     Timer1.stop();
     Blink();
-    session_.RunStep();
+    {
+        RequestGate::Hold hold(gate_);
+        session_.RunStep();
+    }
     if (exitRequested_) {
         close();
         return;
@@ -314,7 +317,12 @@ void frmMain::Timer2_Timer()
 {
     if (!session_.Flags().DeviceOpen)
         return;
-    if (const std::optional<ReaderNotification> n = session_.Mag().PollNotification())
+    std::optional<ReaderNotification> n;
+    {
+        RequestGate::Hold hold(gate_);
+        n = session_.Mag().PollNotification();
+    }
+    if (n)
         HandleNotification(*n);
 }
 
@@ -349,6 +357,7 @@ void frmMain::HandleNotification(const ReaderNotification &notification)
     box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*tracks.CardId) + QLatin1Char('.'));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+    RequestGate::Hold hold(gate_);
     session_.Mag().ContactlessCommand(true);
 }
 
@@ -356,11 +365,13 @@ void frmMain::HandleNotification(const ReaderNotification &notification)
 
 void frmMain::btnEject_Click()
 {
+    RequestGate::Hold hold(gate_);
     session_.RemoveCard();
 }
 
 void frmMain::ShowSlot(uint8_t slot)
 {
+    RequestGate::Hold hold(gate_);
     // A SAM has no magnetic stripe: its buttons blank that area too.
     if (slot != 0)
         ClearMagData();
@@ -372,6 +383,7 @@ void frmMain::btnEncode_Click()
 {
     QPushButton *b = c.btnEncode;
     b->setEnabled(false);
+    RequestGate::Hold hold(gate_);
     session_.Encode(SampleTracks::Track1, SampleTracks::Track2, SampleTracks::Track3);
     b->setEnabled(true);
 }

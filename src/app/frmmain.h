@@ -7,6 +7,7 @@
 #include "app/magstripeview.h"
 #include "app/maincontrols.h"
 #include "app/smartcardview.h"
+#include "device/requestgate.h"
 #include "layout/proportional.h"
 #include "session/cardsession.h"
 #include "session/sessionhost.h"
@@ -22,6 +23,7 @@ class QAction;
 
 namespace pelmora {
 
+class CommandConsole;
 class EventLogWindow;
 class PanelHolder;
 
@@ -113,6 +115,12 @@ public:
     void ShowEventLog();
     EventLogWindow *EventLogView() const { return eventLog_; }
     QPushButton *EventLogButton() const { return btnEventLog_; }
+    // The "Commands" window (made on first use).
+    void ShowCommands();
+    CommandConsole *Commands() const { return commands_; }
+    QPushButton *CommandsButton() const { return btnCommands_; }
+    // Held while a card step or a button's requests run.
+    RequestGate &Gate() { return gate_; }
     // Every value shown, as labelled text, to the clipboard.
     void CopyCardData();
     MagStripeView &MagView() { return magView_; }
@@ -157,6 +165,9 @@ private:
     bool exitRequested_ = false;
     QPushButton *btnEventLog_ = nullptr;
     EventLogWindow *eventLog_ = nullptr;
+    QPushButton *btnCommands_ = nullptr;
+    CommandConsole *commands_ = nullptr;
+    RequestGate gate_;
     QAction *copyCardData_ = nullptr;
     bool unloaded_ = false;
 };
