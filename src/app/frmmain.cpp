@@ -25,6 +25,16 @@ namespace pelmora {
 
 namespace {
 
+// Runs `handler` unless it is already running further down the stack.
+template <typename Handler> void RunUnlessRunning(bool &running, Handler handler)
+{
+    if (running)
+        return;
+    running = true;
+    handler();
+    running = false;
+}
+
 const QString kTitle = QStringLiteral("Tolvane Picture Demonstration Program");
 
 QWidget *BuildClient(QWidget *window)
@@ -351,12 +361,24 @@ void frmMain::HandleNotification(const ReaderNotification &notification)
 
     if (!tracks.CardId)
         return;
-    QMessageBox box(this);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
-    box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*tracks.CardId) + QLatin1Char('.'));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    if (identifierBoxes_ >= kMaxIdentifierBoxes) {
+        // The tap is on the track lines already; the unit is told as if
+        // the box had been answered.
+        LogEvent(QStringLiteral("identifier box not shown: %1 already open").arg(identifierBoxes_));
+    } else {
+        QMessageBox box(this);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowTitle(QGuiApplication::applicationDisplayName());
+        box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*tracks.CardId) +
+                    QLatin1Char('.'));
+        box.setStandardButtons(QMessageBox::Ok);
+        ++identifierBoxes_;
+        box.exec();
+        --identifierBoxes_;
+    }
+    // Closed at exit: the device has gone, and nothing more is sent to it.
+    if (unloaded_ || !session_.Flags().DeviceOpen)
+        return;
     RequestGate::Hold hold(gate_);
     session_.Mag().ContactlessCommand(true);
 }
@@ -371,32 +393,42 @@ void frmMain::btnEject_Click()
 
 void frmMain::ShowSlot(uint8_t slot)
 {
-    RequestGate::Hold hold(gate_);
-    // A SAM has no magnetic stripe: its buttons blank that area too.
-    if (slot != 0)
-        ClearMagData();
-    ClearSCData();
-    session_.ProcessSlot(slot);
+    if (slot >= std::size(slotRunning_))
+        return;
+    RunUnlessRunning(slotRunning_[slot], [this, slot] {
+        RequestGate::Hold hold(gate_);
+        // A SAM has no magnetic stripe: its buttons blank that area too.
+        if (slot != 0)
+            ClearMagData();
+        ClearSCData();
+        session_.ProcessSlot(slot);
+    });
 }
 
 void frmMain::btnEncode_Click()
 {
-    QPushButton *b = c.btnEncode;
-    b->setEnabled(false);
-    RequestGate::Hold hold(gate_);
-    session_.Encode(SampleTracks::Track1, SampleTracks::Track2, SampleTracks::Track3);
-    b->setEnabled(true);
+    RunUnlessRunning(encodeRunning_, [this] {
+        QPushButton *b = c.btnEncode;
+        b->setEnabled(false);
+        {
+            RequestGate::Hold hold(gate_);
+            session_.Encode(SampleTracks::Track1, SampleTracks::Track2, SampleTracks::Track3);
+        }
+        b->setEnabled(true);
+    });
 }
 
 void frmMain::btnExit_Click()
 {
-    close();
+    RunUnlessRunning(exitRunning_, [this] { close(); });
 }
 
 void frmMain::btnAbout_Click()
 {
-    frmAbout about(this, session_.Reader());
-    about.exec();
+    RunUnlessRunning(aboutRunning_, [this] {
+        frmAbout about(this, session_.Reader());
+        about.exec();
+    });
 }
 
 bool frmMain::ShowSetupDialog()
@@ -414,17 +446,19 @@ bool frmMain::ShowSetupDialog()
 
 void frmMain::btnSetup_Click()
 {
-    const QString before = DeviceName;
-    const QStringList settingsBefore = SettingTexts();
-    if (!ShowSetupDialog())
-        return; // a Setup dialog is already up
-    LogEvents(SettingChanges(settingsBefore, SettingTexts()));
-    if (DeviceName != before)
-        session_.DeviceNameChanged();
-    SaveSettings();
-    session_.SetState(SessionStep::ConnectState);
-    if (exitRequested_)
-        close();
+    RunUnlessRunning(setupRunning_, [this] {
+        const QString before = DeviceName;
+        const QStringList settingsBefore = SettingTexts();
+        if (!ShowSetupDialog())
+            return; // a Setup dialog is already up
+        LogEvents(SettingChanges(settingsBefore, SettingTexts()));
+        if (DeviceName != before)
+            session_.DeviceNameChanged();
+        SaveSettings();
+        session_.SetState(SessionStep::ConnectState);
+        if (exitRequested_)
+            close();
+    });
 }
 
 // --- shut-down ------------------------------------------------------------

@@ -34,6 +34,10 @@ struct StatusLine {
     int32_t StatusToggleTime = 0; // rounded seconds of the day of the last change
 };
 
+// At most this many identifier boxes are up at once: each one's loop runs
+// the next poll, so taps nobody answers would otherwise nest without end.
+constexpr int kMaxIdentifierBoxes = 8;
+
 class frmMain : public QMainWindow, public SessionHost, public MagReaderEvents {
     Q_OBJECT
 public:
@@ -161,6 +165,17 @@ private:
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
+    // Handlers running further down the stack. A click on a button whose
+    // handler is running (a key held down: each press arrives while the
+    // previous one lets window events run) is dropped, not queued: a user
+    // holding a key asks for the thing once, not for a backlog of repeats.
+    bool slotRunning_[8] = {};
+    bool encodeRunning_ = false;
+    bool aboutRunning_ = false;
+    bool setupRunning_ = false;
+    bool exitRunning_ = false;
+    // Identifier boxes up, each in the loop of the one before.
+    int identifierBoxes_ = 0;
     // The Setup dialog was closed with its Exit button: the program ends.
     bool exitRequested_ = false;
     QPushButton *btnEventLog_ = nullptr;

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 using namespace pelmora;
@@ -329,6 +331,40 @@ TEST_F(MainWindowTest, SetupExitClosesTheWindowAfterSaving)
     EXPECT_EQ(StoredSetting(QStringLiteral("ContRetry")), QStringLiteral("1"));
     // The device was told its exit colour and closed.
     EXPECT_EQ(kvo.Lines({"Enum"}).value(0), QStringLiteral("Set c129 p0 t1 in=00 00 00 00"));
+}
+
+} // namespace
+
+namespace {
+
+// A held-down key: every press and release waits in the queue before the
+// first click is handled, so each would run inside the one before.
+TEST_F(MainWindowTest, AHeldKeyOnAButtonDoesNotNestItsHandler)
+{
+    const struct {
+        const char *button;
+        const char *request; // the first request of one run of its handler
+    } cases[] = {
+        {"btnSAM5", "Call c2 f134 in=05"},
+        {"btnUser0", "Call c2 f134 in=00"},
+    };
+    for (const auto &c : cases) {
+        Connected("Tolvane M2");
+        auto *button = form->findChild<QPushButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < 200; ++i) {
+            QCoreApplication::postEvent(button,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+            QCoreApplication::postEvent(button,
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier));
+        }
+        button->click();
+        QCoreApplication::processEvents();
+        // The first click and at most a later one run the slot; none inside another.
+        const qsizetype runs = kvo.Lines().count(QString::fromLatin1(c.request));
+        EXPECT_GE(runs, 1) << c.button;
+        EXPECT_LE(runs, 2) << c.button;
+    }
 }
 
 } // namespace

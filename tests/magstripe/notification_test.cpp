@@ -2,14 +2,17 @@
 // text, contactless card data with its identifier box, and notifications
 // whose handling is interleaved with other requests.
 
+#include "base/eventlog.h"
 #include "mag_fixture.h"
 #include "support/modal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace pelmora;
@@ -315,6 +318,73 @@ TEST_F(NotificationTest, ASecondTapIsHandledWhileTheFirstBoxIsUp)
     QStringList polled = kvo.Lines();
     polled.removeAll(kPoll);
     EXPECT_EQ(polled, QStringList({kContactlessCommand, kContactlessCommand}));
+}
+
+} // namespace
+
+namespace {
+
+// Taps nobody answers: each poll runs in the loop of the box before it.
+TEST_F(NotificationTest, IdentifierBoxesNestNoDeeperThanTheirBound)
+{
+    Connected("Tolvane M2");
+    const QByteArray tap = Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x12, 0x34});
+    const int taps = kMaxIdentifierBoxes + 3;
+    kvo.On(
+        "Wait", -1, -1,
+        [tap](DeviceRecord &r) {
+            r.Component = 14;
+            r.Status = 0;
+            SetReply(r, tap);
+            return 0;
+        },
+        taps);
+    const qsizetype notShownBefore =
+        Log().Lines().filter(QStringLiteral("identifier box not shown: 8 already open")).size();
+    int polls = 0;
+    int deepest = 0;
+    QSet<QWidget *> seen;
+    const auto boxesUp = [] {
+        int up = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            up += qobject_cast<QMessageBox *>(w) && w->isVisible();
+        return up;
+    };
+    // Each new box gets the next poll inside its own loop, as the window's
+    // timer would; once the bound is reached the remaining taps come, then
+    // everyone answers at last.
+    std::function<void()> watch = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || seen.contains(modal)) {
+            QTimer::singleShot(5, form.get(), watch);
+            return;
+        }
+        seen.insert(modal);
+        deepest = std::max(deepest, boxesUp());
+        if (seen.size() < kMaxIdentifierBoxes) {
+            QTimer::singleShot(5, form.get(), watch);
+            ++polls;
+            form->Timer2_Timer();
+            return;
+        }
+        while (polls < taps) {
+            ++polls;
+            form->Timer2_Timer();
+        }
+        deepest = std::max(deepest, boxesUp());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *up = qobject_cast<QMessageBox *>(w); up && up->isVisible())
+                up->done(QMessageBox::Ok);
+    };
+    QTimer::singleShot(5, form.get(), watch);
+    ++polls;
+    form->Timer2_Timer();
+
+    EXPECT_EQ(deepest, kMaxIdentifierBoxes);
+    // Every tap is answered once: the unit hears its command for each.
+    EXPECT_EQ(kvo.Lines().count(kContactlessCommand), taps);
+    EXPECT_EQ(Log().Lines().filter(QStringLiteral("identifier box not shown: 8 already open")).size(),
+              notShownBefore + 3);
 }
 
 } // namespace
