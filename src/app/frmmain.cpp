@@ -266,6 +266,7 @@ void frmMain::Form_Load()
     if (!options_.deviceName.isEmpty())
         DeviceName = options_.deviceName; // for this run; Setup's OK stores a name
     setWindowTitle(MainCaption());
+    session_.SmartCard().RemoveStalePhotoTemporaries();
     session_.Start();
 
     if (options_.runTimers)

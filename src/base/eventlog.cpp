@@ -14,7 +14,12 @@ EventLog::~EventLog() = default;
 
 void EventLog::Add(const QString &text)
 {
-    const QString line = ClockStamp(AppClock().NowMs()) + QStringLiteral("  ") + EscapeForLog(text);
+    const QString shown =
+        text.size() > kMaxLineChars
+            ? EscapeForLog(text.left(kMaxLineChars)) +
+                  QStringLiteral("\u2026 %1 more characters").arg(text.size() - kMaxLineChars)
+            : EscapeForLog(text);
+    const QString line = ClockStamp(AppClock().NowMs()) + QStringLiteral("  ") + shown;
     lines_.push_back(line);
     while (lines_.size() > size_t(kMaxLines))
         lines_.pop_front();

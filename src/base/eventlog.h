@@ -19,6 +19,9 @@ class EventLog final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 10000;
+    // Characters of one event's text kept; the rest is counted, not kept, so
+    // a reader's 10 MB name does not stall the window or fill the file.
+    static constexpr int kMaxLineChars = 4096;
 
     EventLog();
     ~EventLog() override;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -97,6 +98,30 @@ std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &byt
         return Reason(error);
     }
     return std::nullopt;
+}
+
+int RemoveStaleTemporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    // Exactly the writer's own pattern: a dot, the name, eight hex digits.
+    const QRegularExpression ours(
+        QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$").arg(QRegularExpression::escape(info.fileName())));
+    int removed = 0;
+    const QStringList candidates = folder.entryList(
+        {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : candidates) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QFileInfo entry(folder.filePath(name));
+        // A link is removed itself, whatever it points at; anything but a
+        // regular file or a link is not ours.
+        if (!entry.isSymLink() && !entry.isFile())
+            continue;
+        if (QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace pelmora

@@ -28,4 +28,9 @@ const FileCalls &SystemFileCalls();
 std::optional<QString> WriteWholeFile(const QString &path, const QByteArray &bytes,
                                       const FileCalls &calls = SystemFileCalls());
 
+// Removes what writes of `path` that never finished left beside it (the
+// writer's own temporaries ".NAME.XXXXXXXX.tmp", regular files only, a link
+// of that name too, never followed); how many went.
+int RemoveStaleTemporaries(const QString &path);
+
 } // namespace pelmora

@@ -7,6 +7,7 @@
 #include "kvo/contract.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace pelmora {
 
@@ -193,12 +194,28 @@ bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
     return true;
 }
 
+QString SmartCardReader::PhotoPath() const
+{
+    const QDir folder(photoFolder_.isEmpty() ? QDir::currentPath() : photoFolder_);
+    return folder.filePath(QString::fromLatin1(kPhotoFileName));
+}
+
+int SmartCardReader::RemoveStalePhotoTemporaries() const
+{
+    const int removed = RemoveStaleTemporaries(PhotoPath());
+    if (removed > 0)
+        LogEvent(QStringLiteral("Removed %1 unfinished photo file(s) an earlier run left in %2")
+                     .arg(removed)
+                     .arg(QFileInfo(PhotoPath()).absolutePath()));
+    return removed;
+}
+
 void SmartCardReader::SavePhoto(SlotResult &result, SlotEvents &events)
 {
     // All or nothing: a photo that cannot be saved whole leaves the previous
     // file as it was, and the user is told why.
     const QDir folder(photoFolder_.isEmpty() ? QDir::currentPath() : photoFolder_);
-    const QString path = folder.filePath(QString::fromLatin1(kPhotoFileName));
+    const QString path = PhotoPath();
     if (const std::optional<QString> failure = WriteWholeFile(path, card_.PhotoData)) {
         LogEvent(PhotoNotSavedEvent(path, *failure));
         result.PhotoNotSaved = *failure;

@@ -103,6 +103,10 @@ public:
     // the count moved may have been deactivated since.
     uint64_t SlotsProcessed() const { return slotsProcessed_; }
 
+    // Removes the photo file's temporaries that an earlier run, killed in
+    // the middle of a write, left in the photo folder; how many went.
+    int RemoveStalePhotoTemporaries() const;
+
     // Forgets the previous card's data when a new card arrives.
     void ForgetCard();
     const LastCardData &Card() const { return card_; }
@@ -114,6 +118,7 @@ private:
     // The photo half of ReadCardholderData; false when it stopped.
     bool ReadPhoto(SlotResult &result, SlotEvents &events);
     void SavePhoto(SlotResult &result, SlotEvents &events);
+    QString PhotoPath() const;
 
     QString photoFolder_;
     LastCardData card_;

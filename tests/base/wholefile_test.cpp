@@ -176,6 +176,34 @@ TEST_F(WholeFileTest, LinksAtTheNameAreReplacedNeverFollowed)
     }
 }
 
+TEST_F(WholeFileTest, TemporariesOfAnUnfinishedWriteAreRemovedAndNothingElse)
+{
+    QDir dir(folder.path());
+    const auto touch = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(QStringLiteral(".timage1.jpg.0a1b2c3d.tmp"));
+    touch(QStringLiteral(".timage1.jpg.ffffffff.tmp"));
+    // Not ours: another name, another pattern, the photo itself.
+    touch(QStringLiteral(".other.jpg.0a1b2c3d.tmp"));
+    touch(QStringLiteral(".timage1.jpg.0A1B2C3D.tmp"));
+    touch(QStringLiteral(".timage1.jpg.123.tmp"));
+    touch(QStringLiteral("timage1.jpg"));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral(".timage1.jpg.00000000.tmp")));
+    // A link of our pattern goes; what it points at stays.
+    touch(QStringLiteral("precious"));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(".timage1.jpg.11111111.tmp")));
+
+    EXPECT_EQ(RemoveStaleTemporaries(Target()), 3);
+    QStringList left = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left,
+              QStringList({".other.jpg.0a1b2c3d.tmp", ".timage1.jpg.00000000.tmp",
+                           ".timage1.jpg.0A1B2C3D.tmp", ".timage1.jpg.123.tmp", "precious", "timage1.jpg"}));
+}
+
 TEST_F(WholeFileTest, FolderThatIsGoneIsReported)
 {
     const QString gone = folder.filePath(QStringLiteral("gone"));

@@ -91,6 +91,28 @@ TEST_F(EventLogStore, StampsKeepsTheNewestAndCopiesToItsFile)
     EXPECT_EQ(f.readAll().count('\n'), EventLog::kMaxLines + 7);
 }
 
+TEST_F(EventLogStore, AHugeValueIsCutInTheWindowAndTheFileAlike)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.log"));
+    ASSERT_TRUE(log.AppendTo(path));
+    const int size = 10 * 1024 * 1024;
+    log.Add(QStringLiteral("Device opened \"") + QString(size, u'N') + u'"');
+    const QString line = log.Lines().constLast();
+    const QString kept = QStringLiteral("10:00:00.000  Device opened \"") +
+                         QString(EventLog::kMaxLineChars - 15, u'N') +
+                         QStringLiteral("\u2026 %1 more characters").arg(size + 16 - EventLog::kMaxLineChars);
+    EXPECT_EQ(line, kept);
+    log.CloseFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), (kept + u'\n').toUtf8());
+
+    // A line at the bound is kept whole.
+    log.Add(QString(EventLog::kMaxLineChars, u'x'));
+    EXPECT_TRUE(log.Lines().constLast().endsWith(QString(EventLog::kMaxLineChars, u'x')));
+}
+
 TEST_F(EventLogStore, AFileThatCannotBeOpenedSaysWhy)
 {
     QString error;
