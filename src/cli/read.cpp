@@ -21,31 +21,64 @@ const QString kPcscPrefix = QStringLiteral("PCSC: ");
 // Collects what the session shows of the card in the reader.
 class ReadHost final : public QuietHost {
 public:
-    std::optional<CardRecord> current; // the card at hand, from its arrival on
-
     // The session blanks both areas when a card arrives, and the stripe's
     // alone while a manual reader waits for the read on withdrawal.
-    void ClearSlotData() override { current = CardRecord{}; }
+    void ClearSlotData() override
+    {
+        current_ = CardRecord{};
+        processed_ = false;
+    }
     void ClearStripeData() override
     {
-        if (current)
-            current->stripe.reset();
+        if (current_)
+            current_->stripe.reset();
     }
     void ShowStripeRead(const MagRead &read) override
     {
-        if (current)
-            current->stripe = read;
+        if (current_)
+            current_->stripe = read;
     }
     void SlotFinished(const SlotResult &result) override
     {
-        if (current && result.Slot == 0)
-            current->chip = result;
+        if (current_ && result.Slot == 0)
+            current_->chip = result;
     }
+
+    // The card at hand once it is done with, after a step that ran in
+    // `stepState`: processed, and on a manual reader that reads the stripe
+    // on withdrawal, out of the reader with that read.
+    std::optional<CardRecord> Finished(int16_t stepState, const CardSession &session)
+    {
+        if (!current_)
+            return std::nullopt;
+        if (stepState == int16_t(SessionStep::ProcessCardState))
+            processed_ = true;
+        if (!processed_)
+            return std::nullopt;
+        const bool withdrawalRead =
+            session.Reader().Manual && MSRReadDirManual != 0 && !DeviceName.startsWith(kPcscPrefix);
+        if (withdrawalRead && session.State() != int16_t(SessionStep::WaitCardInsertedState))
+            return std::nullopt;
+        std::optional<CardRecord> done = std::move(current_);
+        current_.reset();
+        return done;
+    }
+
+private:
+    std::optional<CardRecord> current_; // the card at hand, from its arrival on
+    bool processed_ = false;            // it has been through ProcessCardState
 };
 
-} // namespace
+struct ReadOptions {
+    int count = 1;
+    int64_t timeoutMs = 0;
+    QString timeoutText; // as given, for the message at a time-out
+    bool json = false;
+    QString photoFolder; // absolute; empty: no photo file
+};
 
-int RunRead(const QStringList &arguments)
+// An exit code when the run ends here (help, or a usage error).
+std::optional<int> ParseReadOptions(const QStringList &arguments, ReadOptions &options)
 {
     SubcommandParser cli(
         QStringLiteral("read [options]"),
@@ -70,68 +103,62 @@ int RunRead(const QStringList &arguments)
         QStringLiteral("folder"));
     cli.Parser().addOptions({count, timeout, json, photoDir});
     if (const std::optional<int> end = cli.Parse(arguments))
-        return *end;
+        return end;
     if (!cli.Positional().isEmpty())
         return UsageError(QStringLiteral("read: unexpected argument '%1'").arg(cli.Positional().first()));
     const std::optional<int> cards = PositiveCount(QStringLiteral("count"), cli.Value(count));
     const std::optional<double> seconds = PositiveSeconds(QStringLiteral("timeout"), cli.Value(timeout));
     if (!cards || !seconds)
         return kExitUsage;
-    QString folder;
+    options.count = *cards;
+    options.timeoutMs = int64_t(std::llround(*seconds * 1000));
+    options.timeoutText = cli.Value(timeout);
+    options.json = cli.IsSet(json);
     if (cli.IsSet(photoDir)) {
         if (!QDir(cli.Value(photoDir)).exists())
             return UsageError(QStringLiteral("--photo-dir: no such folder: ") + cli.Value(photoDir));
-        folder = QDir(cli.Value(photoDir)).absolutePath();
+        options.photoFolder = QDir(cli.Value(photoDir)).absolutePath();
     }
-    if (const std::optional<int> end = cli.ApplyDeviceOptions())
+    return cli.ApplyDeviceOptions();
+}
+
+} // namespace
+
+int RunRead(const QStringList &arguments)
+{
+    ReadOptions options;
+    if (const std::optional<int> end = ParseReadOptions(arguments, options))
         return *end;
 
     ReadHost host;
-    CardSession session(host, folder);
-    session.SmartCard().SetPhotoFileWritten(!folder.isEmpty());
+    CardSession session(host, options.photoFolder);
+    session.SmartCard().SetPhotoFileWritten(!options.photoFolder.isEmpty());
     CatchStopSignals();
     if (const std::optional<int> end = StartSession(session))
         return *end;
 
     CardNames names;
-    const bool asJson = cli.IsSet(json);
-    const bool noHead = DeviceName.startsWith(kPcscPrefix);
     int printed = 0;
-    bool processed = false; // the card at hand has been through ProcessCardState
     const auto afterStep = [&](int16_t stepState) {
-        if (!host.current)
+        std::optional<CardRecord> record = host.Finished(stepState, session);
+        if (!record)
             return false;
-        if (stepState == int16_t(SessionStep::ProcessCardState))
-            processed = true;
-        if (!processed)
-            return false;
-        // A manual reader set to read on withdrawal has the stripe to come:
-        // the record waits until the card is out.
-        const bool withdrawalRead = session.Reader().Manual && MSRReadDirManual != 0 && !noHead;
-        const bool cardOut = session.State() == int16_t(SessionStep::WaitCardInsertedState);
-        if (withdrawalRead && !cardOut)
-            return false;
-        CardRecord record = std::move(*host.current);
-        host.current.reset();
-        processed = false;
-        record.number = ++printed;
-        if (asJson)
-            PrintJson(CardRecordJson(record, names));
+        record->number = ++printed;
+        if (options.json)
+            PrintJson(CardRecordJson(*record, names));
         else
-            for (const QString &line : CardRecordText(record, names))
+            for (const QString &line : CardRecordText(*record, names))
                 Print(line);
-        return printed >= *cards;
+        return printed >= options.count;
     };
-
-    const LoopOutcome outcome =
-        RunSessionLoop(session, int64_t(std::llround(*seconds * 1000)), {afterStep, nullptr});
+    const LoopOutcome outcome = RunSessionLoop(session, options.timeoutMs, {afterStep, nullptr});
     if (outcome.end == LoopEnd::Done)
         return kExitOk;
-    const QString got = QStringLiteral("%1 of %2 cards read").arg(printed).arg(*cards);
+    const QString got = QStringLiteral("%1 of %2 cards read").arg(printed).arg(options.count);
     if (outcome.end == LoopEnd::Stopped)
         return Failure(QStringLiteral("stopped: ") + got);
     return Failure(
-        QStringLiteral("timed out after %1 s: %2; %3").arg(cli.Value(timeout), got, outcome.stuck));
+        QStringLiteral("timed out after %1 s: %2; %3").arg(options.timeoutText, got, outcome.stuck));
 }
 
 } // namespace pelmora::cli
