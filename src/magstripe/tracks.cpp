@@ -70,6 +70,17 @@ QString DecodeErrorText(uint8_t decodeErrors)
     return QStringLiteral("Track Decode Error: ") + DecodeErrorList(decodeErrors);
 }
 
+std::optional<QString> ReadStatusText(const MagReadResult &result)
+{
+    if (result.CardType == kCardTypeNothingRead)
+        return QStringLiteral("No Read Occured");
+    if (!result.DecodeErrors)
+        return std::nullopt;
+    if (*result.DecodeErrors == 0)
+        return QStringLiteral("Good Read");
+    return DecodeErrorText(*result.DecodeErrors);
+}
+
 std::optional<QString> CardFormatText(uint8_t cardType)
 {
     static const char *const formats[7] = {

@@ -58,6 +58,11 @@ QString DecodeErrorList(uint8_t decodeErrors);
 // "Track Decode Error: " followed by the list.
 QString DecodeErrorText(uint8_t decodeErrors);
 
+// The read status shown for a read result: "No Read Occured" when nothing
+// was read, "Good Read" without decode errors, else DecodeErrorText;
+// nothing when the reply does not reach the decode error byte.
+std::optional<QString> ReadStatusText(const MagReadResult &result);
+
 // The card format shown for a format code; nullopt for 7..255, which leave
 // the format label as it was.
 std::optional<QString> CardFormatText(uint8_t cardType);

@@ -189,7 +189,11 @@ bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
 
     events.PhotoTransferred();
     result.Photo = card_.PhotoData;
-    SavePhoto(result, events);
+    if (writePhotoFile_)
+        SavePhoto(result, events);
+    else
+        LogEvent(
+            QStringLiteral("Photo read (%1 bytes); no photo file asked for").arg(card_.PhotoData.size()));
     events.PhotoRead(card_.PhotoData);
     return true;
 }

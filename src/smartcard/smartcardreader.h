@@ -88,6 +88,10 @@ public:
     // `photoFolder`: where the photo file goes; empty: the current folder.
     explicit SmartCardReader(QString photoFolder = QString()) : photoFolder_(std::move(photoFolder)) {}
 
+    // Whether a whole photo is also written to the photo file (the default);
+    // without it the photo still comes back in the SlotResult.
+    void SetPhotoFileWritten(bool written) { writePhotoFile_ = written; }
+
     // Selects, activates, reads and deactivates one slot (0: the card in
     // the reader, 1..7: the SAM sockets).
     SlotResult ProcessSlot(uint8_t slot, SlotEvents &events);
@@ -124,6 +128,7 @@ private:
     LastCardData card_;
     ScFailure failure_;
     uint64_t slotsProcessed_ = 0;
+    bool writePhotoFile_ = true;
 };
 
 } // namespace pelmora

@@ -1,0 +1,227 @@
+// The built command-line tool on the default virtual reader, run with no
+// display and a private settings store: what it prints and how it exits.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class PelmoraCli : public ::testing::Test {
+protected:
+    // Runs the tool in `work` with settings of its own under `config`.
+    Outcome Run(const QStringList &arguments, int timeoutMs = 30000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PELMORA_VREADER_CONFIG"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral(PELMORA_CLI_BINARY), arguments);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()),
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &text)
+    {
+        QFile f(work.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    }
+
+    static std::vector<nlohmann::json> JsonLines(const QString &out)
+    {
+        std::vector<nlohmann::json> objects;
+        for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+            objects.push_back(nlohmann::json::parse(line.toStdString()));
+        return objects;
+    }
+
+    QTemporaryDir config, work;
+};
+
+TEST_F(PelmoraCli, VersionAndHelpOfEveryCommand)
+{
+    const Outcome version = Run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("pelmora-cli 2.7.0\n"));
+
+    const Outcome help = Run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: pelmora-cli <command> [options]\n")));
+    for (const char *command : {"list", "read", "watch", "apdu", "encode"}) {
+        const QString name = QString::fromLatin1(command);
+        const Outcome sub = Run({name, QStringLiteral("--help")});
+        EXPECT_EQ(sub.exitCode, 0) << command;
+        EXPECT_TRUE(help.out.contains(QStringLiteral("  ") + name + u' ')) << command;
+        EXPECT_TRUE(sub.out.startsWith(QStringLiteral("Usage: pelmora-cli ") + name + u' ')) << command;
+        EXPECT_TRUE(sub.out.contains(QStringLiteral("Exit status:"))) << command;
+    }
+}
+
+TEST_F(PelmoraCli, UsageErrorsAreOneLineExitTwoAndSendNothing)
+{
+    const QString trace = work.filePath(QStringLiteral("trace.txt"));
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("bogus")},
+        {QStringLiteral("list"), QStringLiteral("stray")},
+        {QStringLiteral("read"), QStringLiteral("--bogus")},
+        {QStringLiteral("read"), QStringLiteral("--count"), QStringLiteral("0")},
+        {QStringLiteral("read"), QStringLiteral("--timeout"), QStringLiteral("soon")},
+        {QStringLiteral("read"), QStringLiteral("--photo-dir"), work.filePath(QStringLiteral("missing"))},
+        {QStringLiteral("apdu")},
+        {QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam8"),
+         QStringLiteral("00A4000C")},
+        {QStringLiteral("apdu"), QStringLiteral("--trace"), trace, QStringLiteral("00A4000C"),
+         QStringLiteral("00A4ZZ")},
+        {QStringLiteral("apdu"), QStringLiteral("--script"), work.filePath(QStringLiteral("missing.txt"))},
+    };
+    for (const QStringList &arguments : cases) {
+        const Outcome run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("pelmora-cli: "))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    }
+    // The bad second APDU stopped the run before the first reached the reader.
+    EXPECT_EQ(QFileInfo(trace).size(), 0);
+
+    // A script's mistakes are all listed, one line each.
+    const QString script = WriteFile(QStringLiteral("bad.apdu"), "00 A4 00 0C\nzz\n00 A4 => 90\n");
+    const Outcome bad = Run({QStringLiteral("apdu"), QStringLiteral("--script"), script});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err.count(u'\n'), 2) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("line 2: "))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("line 3: "))) << bad.err.toStdString();
+}
+
+TEST_F(PelmoraCli, ListNamesTheDefaultReader)
+{
+    const Outcome text = Run({QStringLiteral("list")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("^Vantrel_COM1 +Tolvane M4 +TOBRIN"),
+                                                     QRegularExpression::MultilineOption)))
+        << text.out.toStdString();
+
+    const Outcome json = Run({QStringLiteral("list"), QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0);
+    std::map<std::string, nlohmann::json> byName;
+    for (const nlohmann::json &o : JsonLines(json.out))
+        byName[o.at("name").get<std::string>()] = o;
+    ASSERT_TRUE(byName.count("Vantrel_COM1"));
+    EXPECT_EQ(byName["Vantrel_COM1"]["opened"], true);
+    EXPECT_EQ(byName["Vantrel_COM1"]["model"], "Tolvane M4");
+    ASSERT_TRUE(byName.count("Faulty_NoOpen"));
+    EXPECT_EQ(byName["Faulty_NoOpen"]["opened"], false);
+    EXPECT_FALSE(byName["Faulty_NoOpen"].contains("model"));
+}
+
+TEST_F(PelmoraCli, ReadPrintsOneJsonObjectPerCard)
+{
+    const Outcome run = Run({QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--count"),
+                             QStringLiteral("3"), QStringLiteral("--timeout"), QStringLiteral("50")},
+                            60000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const std::vector<nlohmann::json> cards = JsonLines(run.out);
+    ASSERT_EQ(cards.size(), 3u) << run.out.toStdString();
+
+    // The demo deck: a stripe, the chip ID card, a driving licence.
+    for (size_t i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(cards[i]["card"], i + 1);
+    const nlohmann::json &stripe = cards[0]["stripe"];
+    EXPECT_EQ(stripe["status"], "Good Read");
+    EXPECT_EQ(stripe["format"], "ISO/ABA");
+    EXPECT_EQ(stripe["tracks"][0], "%B4000001234567899^QUILLON/MARABEL^2712101000000000000?");
+    EXPECT_TRUE(stripe["tracks"][2].is_null());
+    EXPECT_TRUE(cards[0]["atr"].is_null());
+
+    const nlohmann::json &chip = cards[1];
+    EXPECT_EQ(chip["atr"]["hex"], "3B 95 18 80 31 FE 45 80 31 80 61 B0 67");
+    EXPECT_EQ(chip["atr"]["fields"]["TA1"], "18");
+    EXPECT_EQ(chip["atr"]["fields"]["Protocols"], "T=0, T=1");
+    EXPECT_EQ(chip["atr"]["fields"]["Result"], "ok");
+    EXPECT_TRUE(chip["atr"]["names"].is_array());
+    EXPECT_TRUE(chip["protocol"].is_string());
+    EXPECT_EQ(chip["cardholder"], "QUILLON MARABEL");
+    EXPECT_GT(chip["photo"]["bytes"].get<int>(), 1000);
+    // Without --photo-dir the photo is counted but no file is written.
+    EXPECT_TRUE(chip["photo"]["file"].is_null());
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files).isEmpty());
+
+    EXPECT_EQ(cards[2]["stripe"]["tracks"][2], "+0112207  C M600175BRNBLU?");
+}
+
+TEST_F(PelmoraCli, ReadFailuresExitOne)
+{
+    const Outcome unknown =
+        Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Nowhere")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, QStringLiteral("pelmora-cli: Could not find device instance named Nowhere\n"));
+
+    const Outcome closed =
+        Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Faulty_NoOpen"),
+             QStringLiteral("--timeout"), QStringLiteral("1")});
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_TRUE(closed.out.isEmpty());
+    EXPECT_EQ(closed.err, QStringLiteral("pelmora-cli: timed out after 1 s: 0 of 1 cards read; the device "
+                                         "Faulty_NoOpen could not be opened\n"));
+}
+
+TEST_F(PelmoraCli, ApduToASamPrintsEachExchange)
+{
+    const Outcome select = Run({QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+                                QStringLiteral("00A4040000")});
+    EXPECT_TRUE(select.exitCode == 0 || select.exitCode == 1) << select.err.toStdString();
+    const QStringList lines = select.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << select.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ATR: 3B "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("> 00 A4 04 00 00"));
+    EXPECT_TRUE(
+        lines[2].contains(QRegularExpression(QStringLiteral("^< [0-9A-F]{2} [0-9A-F]{2} \\(.+\\) \\d+ ms$"))))
+        << lines[2].toStdString();
+
+    // The master file: 90 00, so the run succeeds.
+    const Outcome mf = Run({QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("SAM1"),
+                            QStringLiteral("00 A4 00 0C")});
+    EXPECT_EQ(mf.exitCode, 0) << mf.err.toStdString();
+    EXPECT_TRUE(mf.out.contains(QStringLiteral("\n< 90 00 (Normal processing) "))) << mf.out.toStdString();
+}
+
+TEST_F(PelmoraCli, AScriptStopsAtTheFirstWrongStatusWord)
+{
+    const QString script = WriteFile(QStringLiteral("mf.apdu"), "# the master file, twice\n"
+                                                                "00 A4 00 0C => 90 00\n"
+                                                                "reset\n"
+                                                                "00A4000C => 6A XX\n"
+                                                                "00A4000C\n");
+    const Outcome run = Run({QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+                             QStringLiteral("--script"), script});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("pelmora-cli: line 4: expected 6A XX, got 90 00\n"));
+    // Activated twice (reset), two commands sent; the last line never ran.
+    EXPECT_EQ(run.out.count(QStringLiteral("ATR: ")), 2) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(QStringLiteral("> 00 A4 00 0C")), 2) << run.out.toStdString();
+}
+
+} // namespace
