@@ -8,7 +8,19 @@
 #include <QWidget>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
 namespace pelmora {
+
+class StretchedPicture;
 
 enum class ControlKind {
     Label,     // plain-text label
@@ -22,6 +34,41 @@ enum class ControlKind {
     ComboList, // drop-down list (no typing)
     Line,      // horizontal line; height is the line width in pixels
 };
+
+// The widget class BuildForm makes for each kind (some rows get a class
+// derived from it), for typed access to a form's controls.
+template <ControlKind K> struct WidgetOfKind;
+template <> struct WidgetOfKind<ControlKind::Label> {
+    using type = QLabel;
+};
+template <> struct WidgetOfKind<ControlKind::Button> {
+    using type = QPushButton;
+};
+template <> struct WidgetOfKind<ControlKind::Frame> {
+    using type = QGroupBox;
+};
+template <> struct WidgetOfKind<ControlKind::Picture> {
+    using type = StretchedPicture;
+};
+template <> struct WidgetOfKind<ControlKind::Progress> {
+    using type = QProgressBar;
+};
+template <> struct WidgetOfKind<ControlKind::CheckBox> {
+    using type = QCheckBox;
+};
+template <> struct WidgetOfKind<ControlKind::Option> {
+    using type = QRadioButton;
+};
+template <> struct WidgetOfKind<ControlKind::ListBox> {
+    using type = QListWidget;
+};
+template <> struct WidgetOfKind<ControlKind::ComboList> {
+    using type = QComboBox;
+};
+template <> struct WidgetOfKind<ControlKind::Line> {
+    using type = QFrame;
+};
+template <ControlKind K> using WidgetFor = typename WidgetOfKind<K>::type;
 
 enum class Align { Left, Center, Right };
 
