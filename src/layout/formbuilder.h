@@ -77,6 +77,37 @@ struct UnitBox {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
+// How a control looks. A window names the looks its controls share and
+// gives each row one of them, changed where the row differs
+// (`.look = kValue.WithFg(kDarkGreen)`).
+struct Look {
+    QColor fg = {};       // invalid: the toolkit's default
+    QColor bg = {};       // invalid: no fill of its own
+    double pointSize = 0; // 0: the form's default font size
+    int bold = -1;        // -1: as the form's default font, 0 regular, 1 bold
+    Align align = Align::Left;
+    bool border = false; // single-line border (labels, pictures)
+
+    Look WithFg(const QColor &color) const
+    {
+        Look l = *this;
+        l.fg = color;
+        return l;
+    }
+    Look WithBg(const QColor &color) const
+    {
+        Look l = *this;
+        l.bg = color;
+        return l;
+    }
+    Look Aligned(Align a) const
+    {
+        Look l = *this;
+        l.align = a;
+        return l;
+    }
+};
+
 // One control of a window, written with designated initializers; what a
 // row leaves out keeps the default below.
 struct ControlRow {
@@ -85,12 +116,7 @@ struct ControlRow {
     QString parent = {}; // name of the containing frame, empty: the form
     QString caption = {};
     UnitBox rect = {};
-    QColor fg = {};       // invalid: the toolkit's default
-    QColor bg = {};       // invalid: no fill of its own
-    double pointSize = 0; // 0: the form's default font size
-    int bold = -1;        // -1: as the form's default font, 0 regular, 1 bold
-    Align align = Align::Left;
-    bool border = false; // single-line border (labels, pictures)
+    Look look = {};
     bool visible = true;
     bool wordWrap = false;      // labels wrap; buttons become a WrapButton
     bool keepsPictures = false; // labels repainted over and over with few texts
