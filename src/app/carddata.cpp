@@ -1,5 +1,7 @@
 #include "app/carddata.h"
 
+#include <QStringList>
+
 namespace pelmora {
 
 namespace {
@@ -24,14 +26,23 @@ std::vector<LabelledValue> CardDataValues(const MainControls &c)
 {
     std::vector<LabelledValue> v;
     for (size_t f = 0; f < kFieldCount; ++f) {
-        // A track is shown on two lines; copied, it is one text again. A
-        // label the window does not show (the cardholder panel between
+        const Field field = Field(f);
+        // A label the window does not show (the cardholder panel between
         // cards) gives nothing.
-        QString value;
-        for (const QLabel *l : c.Values(Field(f)))
-            if (l->isVisibleTo(l->parentWidget()))
-                value += l->text();
-        v.push_back({Caption(c.Caption(Field(f))), value.trimmed()});
+        QStringList shown;
+        for (const QLabel *l : c.Values(field))
+            if (l->isVisibleTo(l->parentWidget()) && !l->text().isEmpty())
+                shown << l->text();
+        // A track is shown on two lines; copied, it is one text again. The
+        // cardholder's name is the personal record's first two fields with
+        // a blank between them and the third under them: copied, the third
+        // follows on the same line after a blank, as the first two do.
+        QString value = shown.join(field == Field::Cardholder ? QStringLiteral(" ") : QString());
+        // Bytes are spaced out to be read on the window (the ATR by two
+        // blanks); copied, one blank stands between two bytes.
+        if (field == Field::Atr || field == Field::HistBytes)
+            value = value.simplified();
+        v.push_back({Caption(c.Caption(field)), value});
     }
     return v;
 }

@@ -19,11 +19,15 @@ namespace pelmora {
 // What the window shows: each field is named by one caption label and shown
 // by one or more value labels. In the order "Copy card data" gives them.
 enum class Field {
+    // The stripe, as the window shows it.
     MagStatus,
     MagFormat,
     Track1,
     Track2,
     Track3,
+    // The chip: type and status, then the ATR, first whole, then byte by
+    // byte in the order it is sent: TS, T0, the interface bytes, the
+    // historical bytes (their number is T0's low half), TCK.
     CardType,
     CardStatus,
     Atr,
@@ -40,6 +44,11 @@ enum class Field {
     HLen,
     HistBytes,
     TCK,
+    // What the bytes set, in the order of the bytes they come from:
+    // convention (TS), protocols (TD1, TD2), FI and DI (TA1), N (TC1),
+    // WI (TC2, T=0), CWI and BWI (the first TB for T=1), EDC (the first TC
+    // for T=1), voltage class (the first TA for T=15); last the data rate,
+    // which the reader works out from them.
     Convention,
     Protocols,
     FI,
@@ -51,7 +60,8 @@ enum class Field {
     EDC,
     Voltage,
     DataRate,
-    Cardholder,
+    // The cardholder panel.
+    Cardholder
 };
 constexpr size_t kFieldCount = size_t(Field::Cardholder) + 1;
 
