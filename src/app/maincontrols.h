@@ -68,6 +68,7 @@ constexpr size_t kFieldCount = size_t(Field::Cardholder) + 1;
 // The parts of the window that are blanked or hidden as one.
 enum class Area { MagStripe, SmartCard, Cardholder };
 
+// By the sections of Field: the stripe's first, the cardholder's last.
 constexpr Area AreaOf(Field field)
 {
     if (field <= Field::Track3)
