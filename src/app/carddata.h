@@ -18,7 +18,8 @@ struct LabelledValue {
 
 // One line per value that is not empty; labels lose their trailing blanks.
 QString CardDataText(const std::vector<LabelledValue> &values);
-// What the window shows now, in the order of the window.
+// What the window shows now, each caption once, in the order of Field: the
+// stripe, then the chip as its answer-to-reset is sent.
 std::vector<LabelledValue> CardDataValues(const MainControls &c);
 // The labels that show a value (and so offer Copy).
 std::vector<QLabel *> ValueLabels(const MainControls &c);

@@ -6,12 +6,9 @@ namespace pelmora {
 
 void MagStripeView::Clear()
 {
-    c_.Label3->setText(QString());
-    SetColors(c_.Label3, Qt::black, Qt::white);
-    c_.Label23->setText(QString());
-    for (QLabel *l : {c_.lblTrack1_L1, c_.lblTrack1_L2, c_.lblTrack2_L1, c_.lblTrack2_L2, c_.lblTrack3_L1,
-                      c_.lblTrack3_L2})
+    for (QLabel *l : c_.Values(Area::MagStripe))
         l->setText(QString());
+    SetColors(c_.Label3, Qt::black, Qt::white);
 }
 
 bool MagStripeView::ShowRead(const MagRead &read)

@@ -8,25 +8,36 @@ namespace pelmora {
 
 namespace {
 
-// Which label of the ATR grid shows which text of an AtrGrid.
+// Which text of an AtrGrid each field of the grid shows.
 struct AtrGridRow {
-    QLabel *MainControls::*label;
+    Field field;
     std::variant<QString AtrGrid::*, std::optional<QString> AtrGrid::*> text;
 };
 
 const AtrGridRow kAtrGrid[] = {
-    {&MainControls::Label34, &AtrGrid::TS},        {&MainControls::Label35, &AtrGrid::T0},
-    {&MainControls::Label36, &AtrGrid::TA1},       {&MainControls::Label37, &AtrGrid::TB1},
-    {&MainControls::Label38, &AtrGrid::TC1},       {&MainControls::Label39, &AtrGrid::TD1},
-    {&MainControls::Label45, &AtrGrid::TA2},       {&MainControls::Label46, &AtrGrid::TB2},
-    {&MainControls::Label47, &AtrGrid::TC2},       {&MainControls::Label48, &AtrGrid::TD2},
-    {&MainControls::Label49, &AtrGrid::TCK},       {&MainControls::Label51, &AtrGrid::HLen},
-    {&MainControls::Label53, &AtrGrid::HistBytes}, {&MainControls::Label55, &AtrGrid::Convention},
-    {&MainControls::Label57, &AtrGrid::Protocols}, {&MainControls::Label73, &AtrGrid::WI},
-    {&MainControls::Label68, &AtrGrid::CWI},       {&MainControls::Label69, &AtrGrid::BWI},
-    {&MainControls::Label59, &AtrGrid::Voltage},   {&MainControls::Label70, &AtrGrid::FI},
-    {&MainControls::Label71, &AtrGrid::DI},        {&MainControls::Label72, &AtrGrid::N},
-    {&MainControls::Label74, &AtrGrid::EDC},
+    {Field::TS, &AtrGrid::TS},
+    {Field::T0, &AtrGrid::T0},
+    {Field::TA1, &AtrGrid::TA1},
+    {Field::TB1, &AtrGrid::TB1},
+    {Field::TC1, &AtrGrid::TC1},
+    {Field::TD1, &AtrGrid::TD1},
+    {Field::TA2, &AtrGrid::TA2},
+    {Field::TB2, &AtrGrid::TB2},
+    {Field::TC2, &AtrGrid::TC2},
+    {Field::TD2, &AtrGrid::TD2},
+    {Field::TCK, &AtrGrid::TCK},
+    {Field::HLen, &AtrGrid::HLen},
+    {Field::HistBytes, &AtrGrid::HistBytes},
+    {Field::Convention, &AtrGrid::Convention},
+    {Field::Protocols, &AtrGrid::Protocols},
+    {Field::WI, &AtrGrid::WI},
+    {Field::CWI, &AtrGrid::CWI},
+    {Field::BWI, &AtrGrid::BWI},
+    {Field::Voltage, &AtrGrid::Voltage},
+    {Field::FI, &AtrGrid::FI},
+    {Field::DI, &AtrGrid::DI},
+    {Field::N, &AtrGrid::N},
+    {Field::EDC, &AtrGrid::EDC},
 };
 
 void ShowGridText(QLabel *label, const QString &text)
@@ -40,14 +51,6 @@ void ShowGridText(QLabel *label, const std::optional<QString> &text)
     if (text)
         label->setText(*text);
 }
-
-// Blanked with the grid: type, status, the ATR bytes and the data rate.
-QLabel *MainControls::*const kCardLabels[] = {
-    &MainControls::Label15,
-    &MainControls::Label19,
-    &MainControls::Label20,
-    &MainControls::Label75,
-};
 
 } // namespace
 
@@ -71,11 +74,10 @@ void SmartCardView::HideCardholderPanel()
 
 void SmartCardView::Clear()
 {
-    for (QLabel *MainControls::*label : kCardLabels)
-        (c_.*label)->setText(QString());
+    // Type, status, the ATR bytes, the grid and the data rate.
+    for (QLabel *label : c_.Values(Area::SmartCard))
+        label->setText(QString());
     c_.Label20->setToolTip(QString());
-    for (const AtrGridRow &row : kAtrGrid)
-        (c_.*row.label)->setText(QString());
     HideCardholderPanel();
 }
 
@@ -114,7 +116,8 @@ void SmartCardView::AtrRecordRead(const QByteArray &record)
     if (!g)
         return;
     for (const AtrGridRow &row : kAtrGrid)
-        std::visit([&](auto text) { ShowGridText(c_.*row.label, (*g).*text); }, row.text);
+        for (QLabel *label : c_.Values(row.field))
+            std::visit([&](auto text) { ShowGridText(label, (*g).*text); }, row.text);
 }
 
 void SmartCardView::DataRateRead(const QString &text)

@@ -25,14 +25,12 @@ const std::vector<ControlRow> &AboutControls()
 {
     using K = ControlKind;
     static const std::vector<ControlRow> controls = {
-        {.name = "picIcon", .kind = K::Picture, .rect = {240, 150, 540, 540}, .bg = kLightGrey},
+        {.name = "picIcon", .kind = K::Picture, .rect = {240, 150, 540, 540}, .look = {.bg = kLightGrey}},
         {.name = "lblTitle",
          .kind = K::Label,
          .caption = "Tolvane Picture Demonstration Program",
          .rect = {1080, 240, 4365, 360},
-         .fg = kBlack,
-         .pointSize = 9.75,
-         .bold = 1},
+         .look = {.fg = kBlack, .pointSize = 9.75, .bold = 1}},
         {.name = "lblVersion", .kind = K::Label, .caption = "Version", .rect = {885, 840, 3285, 255}},
         {.name = "Label3",
          .kind = K::Label,
@@ -46,7 +44,7 @@ const std::vector<ControlRow> &AboutControls()
          .kind = K::Label,
          .caption = "This program exercises the Tolvane Readers using the Tobrin Communications Protocol.",
          .rect = {885, 1920, 3885, 465},
-         .fg = kBlack,
+         .look = {.fg = kBlack},
          .wordWrap = true},
         {.name = "Line2", .kind = K::Line, .rect = {540, 2520, 5085 - 540, 2}},
         {.name = "Frame1",

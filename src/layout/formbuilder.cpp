@@ -36,15 +36,15 @@ QWidget *Create(const ControlRow &s, QWidget *parent)
         l->setTextFormat(Qt::PlainText);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setText(s.caption);
-        l->setAlignment(ToQt(s.align));
+        l->setAlignment(ToQt(s.look.align));
         l->setWordWrap(s.wordWrap);
-        if (s.border)
+        if (s.look.border)
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
     }
     case ControlKind::Picture: {
         auto *l = new StretchedPicture(parent);
-        if (s.border)
+        if (s.look.border)
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
     }
@@ -119,12 +119,12 @@ void BuildForm(QWidget *form, const std::vector<ControlRow> &rows, double defaul
         w->setObjectName(s.name);
 
         QFont f = parent->font();
-        if (s.pointSize > 0)
-            f.setPointSizeF(s.pointSize);
-        if (s.bold >= 0)
-            f.setBold(s.bold == 1);
+        if (s.look.pointSize > 0)
+            f.setPointSizeF(s.look.pointSize);
+        if (s.look.bold >= 0)
+            f.setBold(s.look.bold == 1);
         w->setFont(f);
-        SetColors(w, s.fg, s.bg);
+        SetColors(w, s.look.fg, s.look.bg);
 
         const QRect design(s.rect.left, s.rect.top, s.rect.width, s.rect.height);
         w->setProperty("designRect", design);

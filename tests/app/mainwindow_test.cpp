@@ -4,6 +4,7 @@
 #include "app/mainforminventory.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
+#include "layout/formchecks.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
@@ -215,6 +216,56 @@ TEST_F(MainWindowTest, EveryControlOfTheInventoryIsInPlace)
     EXPECT_EQ(form->Controls().Label3->palette().color(QPalette::WindowText), QColor(0, 64, 0));
     EXPECT_EQ(form->Controls().lblTrack2_L1->palette().color(QPalette::Window), QColor(0, 0, 128));
     EXPECT_EQ(form->PanelText(2), QStringLiteral("COM1"));
+}
+
+TEST_F(MainWindowTest, ControlsLieWhereTheDesignPutsThemAndApart)
+{
+    Load();
+    const QWidget *client = form->centralWidget();
+    // Some of each area, kind and frame; the ATR grid by its corners and
+    // its one wider cell.
+    ExpectControls(client, {
+                               {"btnSetup", "Frame1", "&Setup...", 3420, 240, 960, 345},
+                               {"Label23", "", "", 2175, 990, 4440, 255},
+                               {"lblTrack3_L2", "", "", 120, 3765, 11655, 300},
+                               {"Label14", "", "Smart Card Status ", 120, 5145, 1935, 255},
+                               {"btnSAM6", "Frame3", "SAM 6", 1080, 720, 855, 375},
+                               {"Label28", "", "TS ", 120, 6165, 615, 255},
+                               {"Label53", "", "", 4920, 6165, 4455, 255},
+                               {"Label66", "", "WI ", 2280, 7365, 615, 255},
+                               {"Label75", "", "", 4920, 7365, 1935, 255},
+                               {"Label27", "", "Tobrin", 9720, 7710, 2055, 390},
+                           });
+    // The bar between the areas runs past the right edge; the photo's
+    // progress is shown over the photo's place.
+    ExpectControlsApart(
+        client, QSize(kMainDesignWidth, kMainDesignHeight), {"Label24"},
+        {{"Picture1", "Label5"}, {"Picture1", "PictureProgress"}, {"Picture1", "PictureAmount"}});
+}
+
+TEST_F(MainWindowTest, EachFieldsCaptionNamesTheValuesBesideOrBelowIt)
+{
+    Load();
+    const MainControls &c = form->Controls();
+    const auto box = [](const QWidget *w) { return w->property("designRect").toRect(); };
+    constexpr int kEdge = kUnitsPerPixel; // a shared border
+    for (size_t f = 0; f < kFieldCount; ++f) {
+        const QLabel *caption = c.Caption(Field(f));
+        ASSERT_NE(caption, nullptr) << f;
+        ASSERT_FALSE(c.Values(Field(f)).empty()) << caption->objectName().toStdString();
+        const QRect named = box(caption);
+        for (const QLabel *value : c.Values(Field(f))) {
+            const QRect shown = box(value);
+            const bool beside = shown.top() < named.bottom() && named.top() < shown.bottom() &&
+                                std::abs(shown.left() - (named.right() + 1)) <= kEdge;
+            const bool below = shown.left() < named.right() && named.left() < shown.right() &&
+                               shown.top() >= named.bottom() + 1 - kEdge;
+            EXPECT_TRUE(beside || below)
+                << caption->objectName().toStdString() << " " << value->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(c.Values(Field::Track2), (std::vector<QLabel *>{c.lblTrack2_L1, c.lblTrack2_L2}));
+    EXPECT_EQ(c.Values(Field::Cardholder), (std::vector<QLabel *>{c.Label26, c.Label27}));
 }
 
 TEST_F(MainWindowTest, ValueLabelsShowMarkupLiterally)

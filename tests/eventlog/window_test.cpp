@@ -204,18 +204,76 @@ TEST_F(EventLogWindowTest, CopyCardDataGivesEveryValueShownWithItsLabel)
 {
     frmMain &w = Shown();
     const MainControls &c = w.Controls();
-    c.Label3->setText(QStringLiteral("Good Read"));
-    c.lblTrack1_L1->setText(QString(100, u'A'));
-    c.lblTrack1_L2->setText(QStringLiteral("BC"));
-    c.Label34->setText(QStringLiteral("3B"));
+    // A card as the window shows it, label by label; track 3 is empty.
+    const std::pair<QLabel *, QString> shown[] = {
+        {c.Label3, QStringLiteral("Good Read")},
+        {c.Label23, QStringLiteral("ISO/ABA")},
+        {c.lblTrack1_L1, QString(100, u'A')},
+        {c.lblTrack1_L2, QStringLiteral("BC")},
+        {c.lblTrack2_L1, QStringLiteral(";9999991234567890=99121011445?")},
+        {c.Label19, QStringLiteral("SmartCard")},
+        {c.Label15, QStringLiteral("Using IS0 7816 T=1 Protocol")},
+        {c.Label20, QStringLiteral("3B  F2  13  00  FF  C0  0A  31  20  45  14  50  C4  ")},
+        {c.Label34, QStringLiteral("3B")},
+        {c.Label45, QStringLiteral("NA")},
+        {c.Label68, QStringLiteral("05")},
+        {c.Label53, QStringLiteral("14 50 ")},
+        {c.Label35, QStringLiteral("F2")},
+        {c.Label46, QStringLiteral("NA")},
+        {c.Label69, QStringLiteral("04")},
+        {c.Label55, QStringLiteral("Direct")},
+        {c.Label36, QStringLiteral("13")},
+        {c.Label47, QStringLiteral("0A")},
+        {c.Label70, QStringLiteral("01")},
+        {c.Label57, QStringLiteral("ISO 7816 T=0, T=1")},
+        {c.Label37, QStringLiteral("00")},
+        {c.Label48, QStringLiteral("31")},
+        {c.Label71, QStringLiteral("03")},
+        {c.Label59, QStringLiteral("5 Volt")},
+        {c.Label38, QStringLiteral("FF")},
+        {c.Label49, QStringLiteral("C4")},
+        {c.Label72, QStringLiteral("FF")},
+        {c.Label74, QStringLiteral("LRC")},
+        {c.Label39, QStringLiteral("C0")},
+        {c.Label51, QStringLiteral("02")},
+        {c.Label73, QStringLiteral("0A")},
+        {c.Label75, QStringLiteral("38400 bits/sec")},
+    };
+    for (const auto &[label, text] : shown)
+        label->setText(text);
+    // The cardholder panel keeps its sample texts while hidden: not copied.
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    const QString text = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("Magnetic Read Status: Good Read\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Track1 Data: ") + QString(100, u'A') + QStringLiteral("BC\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("TS: 3B\n")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Magnetic Format")));
+    const QString card = QStringLiteral("Magnetic Read Status: Good Read\n"
+                                        "Magnetic Format: ISO/ABA\n"
+                                        "Track1 Data: ") +
+                         QString(100, u'A') +
+                         QStringLiteral("BC\n"
+                                        "Track 2 Data: ;9999991234567890=99121011445?\n"
+                                        "Smart Card Type: SmartCard\n"
+                                        "Smart Card Status: Using IS0 7816 T=1 Protocol\n"
+                                        "Smart Card ATR: 3B F2 13 00 FF C0 0A 31 20 45 14 50 C4\n"
+                                        "TS: 3B\nT0: F2\n"
+                                        "TA1: 13\nTB1: 00\nTC1: FF\nTD1: C0\n"
+                                        "TA2: NA\nTB2: NA\nTC2: 0A\nTD2: 31\n"
+                                        "HLen: 02\nHist Bytes: 14 50\nTCK: C4\n"
+                                        "Convention: Direct\nProtocols: ISO 7816 T=0, T=1\n"
+                                        "FI: 01\nDI: 03\nN: FF\nWI: 0A\nCWI: 05\nBWI: 04\nEDC: LRC\n"
+                                        "Voltage: 5 Volt\nData Rate: 38400 bits/sec\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), card);
+
+    // Shown, the name and the text under it make one line.
+    c.Label26->setText(QStringLiteral("Marabel Quillon"));
+    c.Label27->setText(QStringLiteral("Tobrin"));
+    for (QLabel *l : {c.Label25, c.Label26, c.Label27})
+        l->show();
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              card + QStringLiteral("CardHolder: Marabel Quillon Tobrin\n"));
+
     EXPECT_EQ(c.Label3->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_EQ(c.Label20->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(c.Label75->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(c.Label21->contextMenuPolicy(), Qt::DefaultContextMenu); // a caption
 }
 
 } // namespace
