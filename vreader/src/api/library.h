@@ -13,12 +13,13 @@
 // Swapping the clock (KvoSetClock) therefore never makes the readers jump.
 
 #include "api/trace.h"
-#include "bytes.h"
 #include "config/configuration.h"
+#include "kvo/kvoapi.h"
 #include "model/clock.h"
 #include "model/notificationqueue.h"
 #include "model/reader.h"
 #include "pcsc/pcscinstances.h"
+#include "request.h"
 
 #include <map>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "config/chipconfig.h"
 #include "config/jsonfields.h"
+#include "kvo/contract.h"
 
 #include <limits>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "contactinterface.h"
 #include "contactlessfield.h"
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 #include "model/deviceinfo.h"
 #include "model/indicator.h"
 

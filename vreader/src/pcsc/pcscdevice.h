@@ -19,7 +19,7 @@
 // PC/SC runs in real time: a wait here is on the steady clock, whatever
 // clock the host hands the library. Calls may come from any thread.
 
-#include "bytes.h"
+#include "request.h"
 #include "model/component.h"
 #include "model/notificationqueue.h"
 #include "pcscapi.h"
