@@ -15,7 +15,6 @@ target_sources(kvo_vreader PRIVATE
   src/pcsc/contactlessdata.cpp src/pcsc/contactlessdata.h
   src/pcsc/contactlessfield.cpp src/pcsc/contactlessfield.h
   src/pcsc/exchange.cpp src/pcsc/exchange.h
-  src/pcsc/pcscconfig.cpp src/pcsc/pcscconfig.h
   src/pcsc/pcscdevice.cpp src/pcsc/pcscdevice.h
   src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h
   src/pcsc/readergroups.cpp src/pcsc/readergroups.h)

@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include "config/cardconfig.h"
 #include "config/chipconfig.h"
 #include "config/jsonfields.h"
 #include "kvo/contract.h"

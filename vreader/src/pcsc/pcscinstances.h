@@ -5,8 +5,8 @@
 // an enumeration (KvoEnum at position 0) and kept until the next start;
 // without pcscd, or with no reader, it is empty, and nothing is said.
 
+#include "config/pcscconfig.h"
 #include "pcscapi.h"
-#include "pcscconfig.h"
 #include "pcscdevice.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "pcscconfig.h"
+#include "config/pcscconfig.h"
 
 #include "config/jsonfields.h"
 
