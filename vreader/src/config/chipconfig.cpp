@@ -126,7 +126,7 @@ void ParseFiles(const json &chip, ChipDefinition &spec, const std::string &where
         const auto hex = Text(f, "hex", at);
         if (text.has_value() == hex.has_value())
             Reject(at + ": give either \"text\" or \"hex\"");
-        file.data = text ? Bytes(text->begin(), text->end()) : Hex(*hex, at + " \"hex\"");
+        file.contents = FileContents(text ? Bytes(text->begin(), text->end()) : Hex(*hex, at + " \"hex\""));
         AddFile(spec, std::move(file), where);
     }
 }
@@ -187,7 +187,8 @@ ChipRef ParseChip(const json &card, const std::string &where)
             Reject(at + ": \"personal\" is longer than its file (" + std::to_string(personalBytes) +
                    " bytes)");
         AddFile(*spec,
-                {kPersonalFileId, kPersonalSfi, PersonalFile(*personal, static_cast<size_t>(personalBytes))},
+                {kPersonalFileId, kPersonalSfi,
+                 FileContents(PersonalFile(*personal, static_cast<size_t>(personalBytes)))},
                 at);
     }
 
@@ -200,12 +201,15 @@ ChipRef ParseChip(const json &card, const std::string &where)
         const auto seed = Whole(*photo, "seed", photoAt, 0, UINT32_MAX);
         const auto initials = Text(*photo, "initials", photoAt);
         const auto lengthField = Whole(*photo, "lengthField", photoAt, 0, UINT16_MAX);
-        const Bytes jpeg = PortraitJpeg(seed ? static_cast<uint32_t>(*seed) : SeedOf(id),
-                                        initials ? *initials : InitialsOf(personal.value_or("")));
-        AddFile(*spec,
-                {kPhotoFileId, kPhotoSfi,
-                 PhotoFile(jpeg,
-                           lengthField ? std::optional(static_cast<uint16_t>(*lengthField)) : std::nullopt)},
+        const uint32_t portraitSeed = seed ? static_cast<uint32_t>(*seed) : SeedOf(id);
+        const std::string portraitInitials = initials ? *initials : InitialsOf(personal.value_or(""));
+        const std::optional<uint16_t> length =
+            lengthField ? std::optional(static_cast<uint16_t>(*lengthField)) : std::nullopt;
+        // Drawing and encoding take a while: the photo is made when the card
+        // is first asked for it.
+        AddFile(*spec, {kPhotoFileId, kPhotoSfi, FileContents([portraitSeed, portraitInitials, length] {
+                            return PhotoFile(PortraitJpeg(portraitSeed, portraitInitials), length);
+                        })},
                 at);
     }
     ParseFiles(*chip, *spec, at);
