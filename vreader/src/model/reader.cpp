@@ -105,6 +105,41 @@ void Reader::Settle()
     contact_->Watch(now_);
 }
 
+Reply Reader::Request(Host &host, Operation operation, const Command &command)
+{
+    host.Now();
+    return Perform(*this, operation, command);
+}
+
+int32_t Reader::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    const int64_t deadline = host.Now() + std::max(timeoutMs, 0);
+    for (;;) {
+        // A reload while this wait slept forgets the handle.
+        if (!host.HandleOpen())
+            return KVO_ERR_BAD_HANDLE;
+        const int64_t now = host.Now();
+        if (const DeviceEvent *next = events_.Peek(completionsOnly)) {
+            event = *next;
+            // Too big for the caller: it stays queued, the caller learns the size.
+            if (next->data.size() > capacity)
+                return KVO_ERR_BUFFER_TOO_SMALL;
+            events_.Remove(next);
+            return KVO_OK;
+        }
+        if (now >= deadline)
+            return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
+        // Sleep until the reader next changes by itself, or the deadline.
+        int64_t wake = deadline;
+        if (const auto due = NextEventAt())
+            wake = std::min(wake, std::max(*due, now + 1));
+        host.Sleep(static_cast<int32_t>(wake - now));
+        // A clock that does not move would keep this loop going for ever.
+        if (host.Now() == now)
+            return KVO_ERR_TIMEOUT;
+    }
+}
+
 Reply Reader::Get(const Command &command) const
 {
     const Component *component = Find(command.component);

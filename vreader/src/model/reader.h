@@ -3,10 +3,12 @@
 // transport, the hand that feeds it cards, and its queue of events. It runs
 // on the library's time: AdvanceTo plays everything that happens up to a
 // moment (transport motions, the hand's moves) in order, so the reader
-// always answers as of "now" without threads of its own.
+// always answers as of "now" without threads of its own. Every handle open
+// on the instance shares the one reader.
 
 #include "config/configuration.h"
 #include "model/component.h"
+#include "model/deviceinstance.h"
 #include "model/hand.h"
 #include "model/notificationqueue.h"
 #include "model/transport.h"
@@ -21,11 +23,21 @@ class ContactlessUnit;
 class MagneticReader;
 class SmartCardInterface;
 
-class Reader {
+class Reader final : public DeviceInstance {
 public:
     Reader(const InstanceConfig &spec, int64_t now);
 
     const InstanceConfig &Config() const { return spec_; }
+
+    std::string Name() const override { return spec_.name; }
+    // A configured fault: the handle stops answering after so many.
+    int64_t AnswersPerHandle() const override { return spec_.faults.hangAfterRequests; }
+    // The reader is first brought up to the library's time.
+    Reply Request(Host &host, Operation operation, const Command &command) override;
+    // Waits on the library's clock, sleeping until the reader next changes
+    // by itself or the time is up.
+    int32_t Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity,
+                 DeviceEvent &event) override;
 
     // A host opened the device; the first open starts the hand.
     void Opened();
@@ -36,8 +48,6 @@ public:
     Reply Get(const Command &command) const;
     Reply Set(const Command &command);
     Reply Call(const Command &command);
-
-    NotificationQueue &Events() { return events_; }
 
 private:
     Component *Find(int32_t id) const;

@@ -141,6 +141,18 @@ Reply Device::Call(const Command &command)
     return component->Call(command.function, command.input);
 }
 
+Reply Device::Request(Host &, Operation operation, const Command &command)
+{
+    return Perform(*this, operation, command);
+}
+
+int32_t Device::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    int32_t code = KVO_ERR_NOT_RESPONDING;
+    host.Release([&] { code = Wait(completionsOnly, timeoutMs, capacity, event); });
+    return code;
+}
+
 int32_t Device::Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
 {
     std::unique_lock lock(core_->mutex);
