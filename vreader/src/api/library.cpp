@@ -139,8 +139,8 @@ bool Library::Install(std::string_view text, const std::string &source)
     config_ = std::move(config);
     sessions_.clear();
     readers_.clear();
-    for (const InstanceConfig &spec : config_.instances)
-        readers_.push_back(std::make_shared<Reader>(spec, now));
+    for (const InstanceConfig &instance : config_.instances)
+        readers_.push_back(std::make_shared<Reader>(instance, now));
     pcsc_.Configure(std::move(pcscConfig));
     trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_);
     if (used)

@@ -11,9 +11,10 @@
 
 namespace vreader {
 
-Reader::Reader(const InstanceConfig &spec, int64_t now) : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
+Reader::Reader(const InstanceConfig &config, int64_t now)
+    : config_(config), hand_(config.hand, config.deck), now_(now)
 {
-    const ModelConfig &model = spec_.model;
+    const ModelConfig &model = config_.model;
     std::unique_ptr<Transport> transport;
     if (model.transport == TransportKind::Motorised)
         transport = std::make_unique<MotorisedTransport>(model);
@@ -27,7 +28,7 @@ Reader::Reader(const InstanceConfig &spec, int64_t now) : spec_(spec), hand_(spe
     auto magnetic = std::make_unique<MagneticReader>(model, events_);
     magnetic_ = magnetic.get();
     parts.push_back(std::move(magnetic));
-    auto contact = std::make_unique<SmartCardInterface>(spec_.contact, *transport_, events_);
+    auto contact = std::make_unique<SmartCardInterface>(config_.contact, *transport_, events_);
     contact_ = contact.get();
     parts.push_back(std::move(contact));
     parts.push_back(std::make_unique<Indicator>());

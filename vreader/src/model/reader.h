@@ -25,13 +25,13 @@ class SmartCardInterface;
 
 class Reader final : public DeviceInstance {
 public:
-    Reader(const InstanceConfig &spec, int64_t now);
+    Reader(const InstanceConfig &config, int64_t now);
 
-    const InstanceConfig &Config() const { return spec_; }
+    const InstanceConfig &Config() const { return config_; }
 
-    std::string Name() const override { return spec_.name; }
+    std::string Name() const override { return config_.name; }
     // A configured fault: the handle stops answering after so many.
-    int64_t AnswersPerHandle() const override { return spec_.faults.hangAfterRequests; }
+    int64_t AnswersPerHandle() const override { return config_.faults.hangAfterRequests; }
     // The reader is first brought up to the library's time.
     Reply Request(Host &host, Operation operation, const Command &command) override;
     // Waits on the library's clock, sleeping until the reader next changes
@@ -57,7 +57,7 @@ private:
     // A deck card the hand swiped or tapped.
     void Presented(const Card &card);
 
-    InstanceConfig spec_;
+    InstanceConfig config_;
     std::map<int32_t, std::unique_ptr<Component>> components_;
     Transport *transport_ = nullptr;
     MagneticReader *magnetic_ = nullptr;
