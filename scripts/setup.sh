@@ -12,6 +12,8 @@ packages=(
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
   clang-14 libclang-rt-14-dev             # the fuzz targets (libFuzzer)
   libjpeg62-turbo-dev                     # the virtual reader's demo portraits
+  dpkg-dev file                           # the Debian package (dpkg-shlibdeps)
+  desktop-file-utils appstream            # its desktop entry and metainfo checks
 )
 
 missing=()

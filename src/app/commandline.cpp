@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "base/numeric.h"
+#include "base/version.h"
 
 #include <QCommandLineParser>
 
@@ -70,7 +70,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.action = CommandLine::Action::Version;
-        result.text = QStringLiteral("pelmora ") + ProgramVersionText() + u'\n';
+        // The plain version, as every tool of the tree prints it; the window
+        // caption keeps its two-digit form.
+        result.text = QStringLiteral("pelmora ") + QLatin1String(kVersionString) + u'\n';
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/eventlog.h"
 #include "base/globals.h"
+#include "base/hex.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
 #include "base/timeformat.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLocale>
+#include <QMessageBox>
 
 namespace pelmora {
 
@@ -84,8 +86,8 @@ QString MainCaption()
 }
 
 frmMain::frmMain(Options options)
-    : options_(options), client_(BuildClient(this)), c(BoundControls(client_)), mag_(*this, c.MagArea()),
-      sc_(*this, c.SmartCardArea()), session_(*this, c.SessionButtons(), mag_, sc_)
+    : options_(options), client_(BuildClient(this)), c(BoundControls(client_)), magView_(c),
+      scView_(c, [this](const QString &text) { ShowStatus(text); }), session_(*this, options_.photoFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kTitle);
@@ -177,7 +179,7 @@ void frmMain::ConnectButtons()
     connect(c.btnExit, &QPushButton::clicked, this, &frmMain::btnExit_Click);
     connect(c.btnAbout, &QPushButton::clicked, this, &frmMain::btnAbout_Click);
     connect(c.btnSetup, &QPushButton::clicked, this, &frmMain::btnSetup_Click);
-    connect(c.btnEncode, &QPushButton::clicked, this, [this] { mag_.btnEncode_Click(); });
+    connect(c.btnEncode, &QPushButton::clicked, this, &frmMain::btnEncode_Click);
     QPushButton *slotButtons[8] = {c.btnUser0, c.btnSAM1, c.btnSAM2, c.btnSAM3,
                                    c.btnSAM4,  c.btnSAM5, c.btnSAM6, c.btnSAM7};
     for (uint8_t slot = 0; slot < 8; ++slot)
@@ -220,9 +222,30 @@ void frmMain::RepaintWindow()
     QCoreApplication::sendEvent(this, &update);
 }
 
-QWidget *frmMain::DialogOwner()
+void frmMain::ClearMagData()
 {
-    return this;
+    magView_.Clear();
+    DoEvents();
+}
+
+void frmMain::ClearSCData()
+{
+    scView_.Clear();
+    DoEvents();
+}
+
+void frmMain::ShowStripeRead(const MagRead &read)
+{
+    if (magView_.ShowRead(read))
+        RepaintWindow();
+}
+
+void frmMain::ShowModelButtons(const ModelRow &row)
+{
+    c.btnEncode->setVisible(row.known && row.index == kTolvaneM4Index);
+    // Nothing shows the Eject button again: it stays hidden for the run.
+    if (row.known && row.index == kOstrelPxIndex)
+        c.btnEject->hide();
 }
 
 // --- start-up -------------------------------------------------------------
@@ -274,17 +297,15 @@ void frmMain::Blink()
 
 // --- state machine --------------------------------------------------------
 
-void frmMain::SetState(SessionStep state)
-{
-    session_.SetState(state);
-}
-
 void frmMain::Timer1_Timer()
 {
     Timer1.stop();
     Blink();
-    session_.RunStep();
-    if (ExitRequested) {
+    {
+        RequestGate::Hold hold(gate_);
+        session_.RunStep();
+    }
+    if (exitRequested_) {
         close();
         return;
     }
@@ -294,24 +315,77 @@ void frmMain::Timer1_Timer()
 
 void frmMain::Timer2_Timer()
 {
-    if (session_.Flags().DeviceOpen)
-        mag_.PollNotifications();
+    if (!session_.Flags().DeviceOpen)
+        return;
+    std::optional<ReaderNotification> n;
+    {
+        RequestGate::Hold hold(gate_);
+        n = session_.Mag().PollNotification();
+    }
+    if (n)
+        HandleNotification(*n);
+}
+
+void frmMain::NotificationPause()
+{
+    // The handlers' pause before showing a notification.
+    constexpr int64_t kNotificationPauseMs = 100;
+    constexpr int32_t kPauseStepMs = 10;
+    const int64_t start = AppClock().NowMs();
+    while (AppClock().NowMs() - start < kNotificationPauseMs) {
+        DoEvents();
+        AppClock().SleepMs(kPauseStepMs);
+    }
+}
+
+void frmMain::HandleNotification(const ReaderNotification &notification)
+{
+    ClearMagData();
+    NotificationPause();
+
+    const NotificationTracks tracks = DecodeNotification(notification);
+    const QByteArray &bytes =
+        std::visit([](const auto &n) -> const QByteArray & { return n.Data; }, notification);
+    magView_.ShowNotification(tracks, bytes);
+    RepaintWindow();
+
+    if (!tracks.CardId)
+        return;
+    QMessageBox box(this);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setText(QStringLiteral("Read Mifare card ID = ") + IdentifierText(*tracks.CardId) + QLatin1Char('.'));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    RequestGate::Hold hold(gate_);
+    session_.Mag().ContactlessCommand(true);
 }
 
 // --- buttons --------------------------------------------------------------
 
 void frmMain::btnEject_Click()
 {
+    RequestGate::Hold hold(gate_);
     session_.RemoveCard();
 }
 
 void frmMain::ShowSlot(uint8_t slot)
 {
+    RequestGate::Hold hold(gate_);
     // A SAM has no magnetic stripe: its buttons blank that area too.
     if (slot != 0)
-        mag_.ClearMagData();
-    sc_.ClearSCData();
-    sc_.ProcessSC(slot);
+        ClearMagData();
+    ClearSCData();
+    session_.ProcessSlot(slot);
+}
+
+void frmMain::btnEncode_Click()
+{
+    QPushButton *b = c.btnEncode;
+    b->setEnabled(false);
+    RequestGate::Hold hold(gate_);
+    session_.Encode(SampleTracks::Track1, SampleTracks::Track2, SampleTracks::Track3);
+    b->setEnabled(true);
 }
 
 void frmMain::btnExit_Click()
@@ -321,7 +395,7 @@ void frmMain::btnExit_Click()
 
 void frmMain::btnAbout_Click()
 {
-    frmAbout about(this);
+    frmAbout about(this, session_.Reader());
     about.exec();
 }
 
@@ -332,7 +406,7 @@ bool frmMain::ShowSetupDialog()
     setupDialogUp_ = true;
     {
         frmSetup setup(this);
-        setup.exec();
+        exitRequested_ = setup.exec() == frmSetup::kExitRequested;
     }
     setupDialogUp_ = false;
     return true;
@@ -348,8 +422,8 @@ void frmMain::btnSetup_Click()
     if (DeviceName != before)
         session_.DeviceNameChanged();
     SaveSettings();
-    SetState(SessionStep::ConnectState);
-    if (ExitRequested)
+    session_.SetState(SessionStep::ConnectState);
+    if (exitRequested_)
         close();
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // The main window: control inventory, status line, the two timers, the
-// command buttons, start-up and shut-down. It hosts the card session and
-// the two display subsystems, each of which sees only the SessionHost side
-// of it and the controls it fills.
+// command buttons, start-up and shut-down. It hosts the card session,
+// which sees only its SessionHost side, and the two views that paint what
+// the session's reads return.
 
+#include "app/magstripeview.h"
 #include "app/maincontrols.h"
-#include "host/sessionhost.h"
+#include "app/smartcardview.h"
+#include "device/requestgate.h"
 #include "layout/proportional.h"
-#include "magstripe/magstripe.h"
 #include "session/cardsession.h"
-#include "smartcard/smartcard.h"
+#include "session/sessionhost.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -22,6 +23,7 @@ class QAction;
 
 namespace pelmora {
 
+class CommandConsole;
 class EventLogWindow;
 class PanelHolder;
 
@@ -32,7 +34,7 @@ struct StatusLine {
     int32_t StatusToggleTime = 0; // rounded seconds of the day of the last change
 };
 
-class frmMain : public QMainWindow, public SessionHost {
+class frmMain : public QMainWindow, public SessionHost, public MagReaderEvents {
     Q_OBJECT
 public:
     struct Options {
@@ -43,6 +45,9 @@ public:
         bool runNotificationTimer = false;
         // A device instance for this run in place of the stored one.
         QString deviceName = {};
+        // The folder the cardholder's photo file is written to; empty: the
+        // current folder.
+        QString photoFolder = {};
     };
 
     explicit frmMain(Options options);
@@ -57,13 +62,28 @@ public:
     void ShowStatus(const QString &text) override;
     void SetPanelText(int panel, const QString &text) override; // panels 1..4
     void RepaintStatusBar() override;
-    void SetState(SessionStep state) override;
-    void DoEvents() override;
     // Shows the Setup dialog modally; false when one is already up (the
     // Setup button's dialog), in which case nothing is shown.
     bool ShowSetupDialog() override;
-    void RepaintWindow() override;
-    QWidget *DialogOwner() override;
+    MagReaderEvents &StripeEvents() override { return *this; }
+    SlotEvents &SlotDisplay() override { return scView_; }
+    void ClearStripeData() override { ClearMagData(); }
+    void ClearSlotData() override { ClearSCData(); }
+    void ShowStripeRead(const MagRead &read) override;
+    void ShowModelButtons(const ModelRow &row) override;
+    void CardGone() override { magView_.RestoreEncodeButton(); }
+
+    // --- MagReaderEvents ---
+    void EncodeStarted() override { magView_.ShowEncoding(); }
+    void EncodeFinished(EncodeOutcome outcome) override { magView_.ShowEncodeOutcome(outcome); }
+
+    // Lets pending window events run once.
+    void DoEvents();
+    // Repaints the whole window now.
+    void RepaintWindow();
+    // Blanks the magnetic-stripe area, or the smart-card area, and lets it repaint.
+    void ClearMagData();
+    void ClearSCData();
 
     QString PanelText(int panel) const;
 
@@ -76,6 +96,8 @@ public:
     void btnExit_Click();
     void btnAbout_Click();
     void btnSetup_Click();
+    // Writes the fixed sample tracks to the card in the reader.
+    void btnEncode_Click();
     // "Smart Card" (slot 0) and "SAM 1".."SAM 7": that slot, shown afresh.
     void ShowSlot(uint8_t slot);
 
@@ -93,10 +115,16 @@ public:
     void ShowEventLog();
     EventLogWindow *EventLogView() const { return eventLog_; }
     QPushButton *EventLogButton() const { return btnEventLog_; }
+    // The "Commands" window (made on first use).
+    void ShowCommands();
+    CommandConsole *Commands() const { return commands_; }
+    QPushButton *CommandsButton() const { return btnCommands_; }
+    // Held while a card step or a button's requests run.
+    RequestGate &Gate() { return gate_; }
     // Every value shown, as labelled text, to the clipboard.
     void CopyCardData();
-    MagStripe &Mag() { return mag_; }
-    SmartCard &SC() { return sc_; }
+    MagStripeView &MagView() { return magView_; }
+    SmartCardView &SCView() { return scView_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,6 +139,10 @@ private:
     // The event log's button and shortcuts, and Copy on every value label.
     void BuildLogButton();
     void InstallCopyActions();
+    // A notification from the reader, shown after the handlers' pause.
+    void HandleNotification(const ReaderNotification &notification);
+    // The handlers' 0.1 s pause, during which window events keep running.
+    void NotificationPause();
 
     Options options_;
     QWidget *client_;
@@ -119,8 +151,8 @@ private:
     QTimer Timer2;
     QStatusBar *sbStatusBar = nullptr;
     StatusLine status_;
-    MagStripe mag_;
-    SmartCard sc_;
+    MagStripeView magView_;
+    SmartCardView scView_;
     CardSession session_;
     QLabel *panels_[4] = {};
     PanelHolder *holders_[4] = {};
@@ -129,8 +161,13 @@ private:
     QTimer clockPanelTimer_;
     std::unique_ptr<ProportionalLayout> layout_;
     bool setupDialogUp_ = false;
+    // The Setup dialog was closed with its Exit button: the program ends.
+    bool exitRequested_ = false;
     QPushButton *btnEventLog_ = nullptr;
     EventLogWindow *eventLog_ = nullptr;
+    QPushButton *btnCommands_ = nullptr;
+    CommandConsole *commands_ = nullptr;
+    RequestGate gate_;
     QAction *copyCardData_ = nullptr;
     bool unloaded_ = false;
 };

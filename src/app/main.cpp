@@ -28,10 +28,18 @@
 
 namespace {
 
-// Qt aborts when no display can be reached; say so plainly instead.
-bool DisplayReachable()
+// Qt aborts when no display can be reached; say so plainly instead. The
+// platform is chosen as Qt chooses it: the last "-platform NAME" (or
+// "--platform NAME") of the command line, else QT_QPA_PLATFORM. Qt takes no
+// "-platform=NAME", so neither does this.
+bool DisplayReachable(int argc, char **argv)
 {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform")
+            platform = argv[++i];
+    }
     if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb")
         return true; // offscreen, wayland, vnc ... : Qt decides
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
@@ -87,14 +95,15 @@ int Fail(const QString &text)
 }
 
 // The files and folders the command line names, checked before any
-// window opens; an error is one line on stderr and exit code 2.
-int PrepareRun(const pelmora::CommandLine &line)
+// window opens; an error is one line on stderr and exit code 2. The photo
+// folder, made absolute, goes to `photoFolder`.
+int PrepareRun(const pelmora::CommandLine &line, QString &photoFolder)
 {
     using namespace pelmora;
     if (!line.photoDir.isEmpty()) {
         if (!QDir(line.photoDir).exists())
             return Fail(QStringLiteral("--photo-dir: no such folder: ") + line.photoDir);
-        PhotoFolder = QDir(line.photoDir).absolutePath();
+        photoFolder = QDir(line.photoDir).absolutePath();
     }
     QString error;
     if (!line.log.isEmpty() && !Log().AppendTo(line.log, &error))
@@ -124,10 +133,11 @@ int main(int argc, char **argv)
     case pelmora::CommandLine::Action::Error: return Fail(line.text);
     case pelmora::CommandLine::Action::Run: break;
     }
-    if (const int failed = PrepareRun(line))
+    QString photoFolder;
+    if (const int failed = PrepareRun(line, photoFolder))
         return failed;
 
-    if (!DisplayReachable()) {
+    if (!DisplayReachable(argc, argv)) {
         std::fprintf(stderr, "pelmora: no display found (set DISPLAY, or run it under xvfb-run).\n");
         return 1;
     }
@@ -140,7 +150,7 @@ int main(int argc, char **argv)
     pelmora::LogEvent(
         QStringLiteral("Pelmora %1 started at %2")
             .arg(pelmora::ProgramVersionText(), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)));
-    pelmora::frmMain form(pelmora::frmMain::Options{.deviceName = line.device});
+    pelmora::frmMain form(pelmora::frmMain::Options{.deviceName = line.device, .photoFolder = photoFolder});
     form.Form_Load();
     // Without a window manager "maximised" means nothing: start at the
     // screen's size, which a window manager then turns into maximised.

@@ -3,9 +3,6 @@
 // after the inventory has been built.
 
 #include "layout/stretchedpicture.h"
-#include "magstripe/magstripe.h"
-#include "session/cardsession.h"
-#include "smartcard/smartcard.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -57,11 +54,6 @@ struct MainControls {
 
     // Binds every pointer to the control of that name below `form`.
     void Bind(const QWidget *form);
-
-    // The controls each part of the window fills.
-    SessionWidgets SessionButtons() const;
-    MagWidgets MagArea() const;
-    SmartCardWidgets SmartCardArea() const;
 };
 
 } // namespace pelmora

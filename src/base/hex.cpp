@@ -22,4 +22,16 @@ QByteArray BytesFromHex(const char *digits)
     return QByteArray::fromHex(QByteArray(digits).replace(' ', ""));
 }
 
+QString SpacedHex(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (const char b : bytes) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += HexByte(uint8_t(b));
+    }
+    return text;
+}
+
 } // namespace pelmora

@@ -1,6 +1,5 @@
 #include "dialogs/frmabout.h"
 
-#include "base/globals.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
 #include "layout/artwork.h"
@@ -73,7 +72,7 @@ const std::vector<ControlRow> &AboutControls()
 
 } // namespace
 
-frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
+frmAbout::frmAbout(QWidget *owner, const ReaderIdentity &reader) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Pelmora"));
@@ -96,14 +95,14 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
-    Form_Load();
+    Form_Load(reader);
 }
 
-void frmAbout::Form_Load()
+void frmAbout::Form_Load(const ReaderIdentity &reader)
 {
     Control<QLabel>(this, "lblVersion")->setText(QStringLiteral("Version ") + ProgramVersionText());
-    Control<QLabel>(this, "lblModel")->setText(OneLineText(DeviceModel));
-    Control<QLabel>(this, "lblSoftwareID")->setText(OneLineText(DeviceSoftwareId));
+    Control<QLabel>(this, "lblModel")->setText(OneLineText(reader.Model));
+    Control<QLabel>(this, "lblSoftwareID")->setText(OneLineText(reader.SoftwareId));
 }
 
 void frmAbout::cmdOK_Click()

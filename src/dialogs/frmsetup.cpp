@@ -218,8 +218,6 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
 
 void frmSetup::Form_Load()
 {
-    ExitRequested = false;
-
     for (const ListSetting &s : ListSettings()) {
         auto *combo = Control<QComboBox>(this, s.control);
         // A value without an entry shows no selection.
@@ -301,8 +299,7 @@ void frmSetup::btnCancel_Click()
 
 void frmSetup::btnExit_Click()
 {
-    ExitRequested = true;
-    reject();
+    done(kExitRequested);
 }
 
 } // namespace pelmora

@@ -1,8 +1,8 @@
 #pragma once
 // The Setup dialog: device instance and reader options. Built afresh at each
 // opening (the constructor runs the load step); the caller shows it modally
-// with exec() and reads the results from the settings globals, the store and
-// ExitRequested.
+// with exec() and reads the results from the settings globals and the store;
+// exec() returns kExitRequested when the user chose Exit.
 
 #include <QDialog>
 #include <vector>
@@ -16,6 +16,9 @@ class frmSetup : public QDialog {
     Q_OBJECT
 public:
     explicit frmSetup(QWidget *owner);
+
+    // The dialog's result when its Exit button closed it: the program ends.
+    static constexpr int kExitRequested = 2;
 
     void btnOK_Click();
     void btnCancel_Click();

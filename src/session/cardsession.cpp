@@ -2,19 +2,17 @@
 
 #include "base/clock.h"
 #include "base/eventlog.h"
+#include "base/globals.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
 #include "device/devicerecord.h"
 #include "device/kvo.h"
 #include "device/requests.h"
 #include "device/resultname.h"
-#include "host/sessionhost.h"
 #include "kvo/contract.h"
-#include "magstripe/magstripe.h"
+#include "session/sessionhost.h"
 #include "settings/settings.h"
-#include "smartcard/smartcard.h"
 
-#include <QPushButton>
 #include <algorithm>
 
 namespace pelmora {
@@ -23,9 +21,6 @@ namespace {
 
 const QString kConnecting =
     QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... ");
-constexpr int kOstrelPx = 5;
-constexpr int kTolvaneM1 = 1;
-constexpr int kTolvaneM4 = 4;
 
 // Every step of the session, by the state it belongs to.
 struct StepRow {
@@ -64,13 +59,13 @@ ModelRow LookUpModel(const QByteArray &model)
 void CardSession::SetState(SessionStep state)
 {
     flags_.StateEntered = true;
-    SessionState = static_cast<int16_t>(state);
+    state_ = static_cast<int16_t>(state);
 }
 
 void CardSession::RunStep()
 {
     for (const StepRow &row : kSteps) {
-        if (static_cast<int16_t>(row.state) == SessionState) {
+        if (static_cast<int16_t>(row.state) == state_) {
             (this->*row.step)();
             return;
         }
@@ -149,7 +144,7 @@ void CardSession::Shutdown()
     if (!flags_.DeviceOpen)
         return;
     Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(LEDAtExitState));
-    if (!ManualReader)
+    if (!reader_.Manual)
         TransportProperty3Off();
     Close();
     flags_.DeviceOpen = false;
@@ -169,8 +164,8 @@ void CardSession::OpenDeviceState()
     if (flags_.StateEntered) {
         host_.ShowStatus(flags_.DeviceFound ? kConnecting : QStringLiteral("  ") + flags_.ConnectMessage);
         flags_.StateEntered = false;
-        DeviceModel = QStringLiteral("None");
-        DeviceSoftwareId = QStringLiteral("None");
+        reader_.Model = QStringLiteral("None");
+        reader_.SoftwareId = QStringLiteral("None");
     }
     if (!flags_.DeviceFound)
         return;
@@ -192,29 +187,22 @@ void CardSession::OpenDeviceState()
 
     const DeviceReply model = Get(KVO_COMP_DEVICE, KVO_DEVICE_MODEL, KVO_TYPE_TEXT, Keep::Nothing);
     if (model.ok()) {
-        w_.btnEncode->hide();
-        DeviceModel = QString::fromLatin1(model.text);
+        reader_.Model = QString::fromLatin1(model.text);
         const ModelRow row = LookUpModel(model.text);
-        ManualReader = row.manual;
+        reader_.Manual = row.manual;
         if (row.known)
-            ModelIndex = row.index;
-        if (row.known && row.index == kTolvaneM1)
+            reader_.ModelIndex = row.index;
+        host_.ShowModelButtons(row);
+        if (row.known && row.index == kTolvaneM1Index)
             mag_.ContactlessCommand(true);
-        if (row.known && row.index == kTolvaneM4)
-            w_.btnEncode->show();
-        if (row.known && row.index == kOstrelPx) {
-            // Nothing shows the Eject button again: it stays hidden for the run.
-            w_.btnEncode->hide();
-            w_.btnEject->hide();
-        }
     }
     const DeviceReply software = Get(KVO_COMP_DEVICE, KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Keep::Nothing);
     if (software.ok())
-        DeviceSoftwareId = QString::fromLatin1(software.text);
+        reader_.SoftwareId = QString::fromLatin1(software.text);
     LogEvent(QStringLiteral("Device %1 \"%2\" (handle %3): model \"%4\", software \"%5\"")
                  .arg(opens_++ ? QStringLiteral("re-opened") : QStringLiteral("opened"), DeviceName)
                  .arg(DeviceHandle)
-                 .arg(DeviceModel, DeviceSoftwareId));
+                 .arg(reader_.Model, reader_.SoftwareId));
     openFailure_ = 0;
 
     // Start-up configuration, in this order, whatever the results.
@@ -255,7 +243,7 @@ bool CardSession::ReadTransportStatus(int &status)
 
 bool CardSession::CardPresent(int status) const
 {
-    if (ModelIndex == kOstrelPx)
+    if (reader_.ModelIndex == kOstrelPxIndex)
         return (status & KVO_TR_ANY_CARD) != 0;
     return (status & KVO_TR_AT_SLOT) != 0;
 }
@@ -267,7 +255,7 @@ void CardSession::TransportProperty3Off()
 
 void CardSession::TransportProperty3On()
 {
-    if (ManualReader)
+    if (reader_.Manual)
         Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_INT32, Int32Bytes(1));
     else
         Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, 1));
@@ -292,10 +280,10 @@ void CardSession::WaitCardInsertedState()
 
     LogEvent(QStringLiteral("Card at the slot"));
     sc_.ForgetCard();
-    mag_.ClearMagData();
-    sc_.ClearSCData();
+    host_.ClearStripeData();
+    host_.ClearSlotData();
 
-    if (ManualReader) {
+    if (reader_.Manual) {
         if (status & KVO_TR_SEATED)
             AcceptCard();
         else
@@ -319,7 +307,7 @@ void CardSession::ReadCardState()
         return;
     const double now = AppClock().SecondsOfDay();
 
-    if (ManualReader) {
+    if (reader_.Manual) {
         if (status & KVO_TR_SEATED)
             AcceptCard();
         else if (!(status & KVO_TR_AT_SLOT))
@@ -344,11 +332,11 @@ void CardSession::ReadCardState()
 void CardSession::ProcessCardState()
 {
     Enter("  Processing  The  Card ... ");
-    if (!(ManualReader && MSRReadDirManual == 1))
-        mag_.ProcessMagRead();
+    if (!(reader_.Manual && MSRReadDirManual == 1))
+        ReadStripe();
     if (SmartCardEnable)
-        sc_.ProcessSC(0);
-    if (EjectEnable || ManualReader)
+        ProcessSlot(0);
+    if (EjectEnable || reader_.Manual)
         RemoveCard();
     else
         SetState(SessionStep::WaitCardRemovedState); // the card stays until Eject or the user pulls it
@@ -361,12 +349,12 @@ void CardSession::WaitCardRemovedState()
     if (!ReadTransportStatus(status))
         return;
 
-    if (ManualReader) {
+    if (reader_.Manual) {
         if (CardPresent(status))
             return;
         LogEvent(QStringLiteral("Card removed"));
         if (MSRReadDirManual != 0 && flags_.ReadPending)
-            mag_.ProcessMagRead(); // the read made as the card was pulled out
+            ReadStripe(); // the read made as the card was pulled out
         flags_.ReadPending = false;
         MagPrepare();
         TransportProperty3On();
@@ -382,7 +370,7 @@ void CardSession::WaitCardRemovedState()
     LogEvent(QStringLiteral("Card removed"));
     MagPrepare();
     TransportProperty3On();
-    mag_.RestoreEncodeButton();
+    host_.CardGone();
     SetState(SessionStep::WaitCardInsertedState);
 }
 
@@ -395,17 +383,17 @@ void CardSession::WaitCardUnseatedState()
     if (status & KVO_TR_SEATED)
         return;
     if (MSRReadDirManual != 0)
-        mag_.ClearMagData(); // empty until the read made on the way out is shown
+        host_.ClearStripeData(); // empty until the read made on the way out is shown
     SetState(SessionStep::WaitCardRemovedState);
 }
 
 void CardSession::RemoveCard()
 {
-    LogEvent(ManualReader ? QStringLiteral("Card released") : QStringLiteral("Card ejected"));
+    LogEvent(reader_.Manual ? QStringLiteral("Card released") : QStringLiteral("Card ejected"));
     MagPrepare();
-    if (ManualReader) {
+    if (reader_.Manual) {
         TransportProperty3On();
-        if (ModelIndex == kTolvaneM1 && LatchEnable)
+        if (reader_.ModelIndex == kTolvaneM1Index && LatchEnable)
             TransportCall(KVO_TR_EJECT); // open the latch
         SetState(SessionStep::WaitCardUnseatedState);
     } else {
@@ -416,11 +404,38 @@ void CardSession::RemoveCard()
 
 void CardSession::AcceptCard()
 {
-    LogEvent(ManualReader ? QStringLiteral("Card seated") : QStringLiteral("Card taken in"));
+    LogEvent(reader_.Manual ? QStringLiteral("Card seated") : QStringLiteral("Card taken in"));
     flags_.ReadPending = true;
-    if (ManualReader && ModelIndex == kTolvaneM1 && LatchEnable)
+    if (reader_.Manual && reader_.ModelIndex == kTolvaneM1Index && LatchEnable)
         TransportCall(KVO_TR_TAKE_IN); // latch the card
     SetState(SessionStep::ProcessCardState);
+}
+
+} // namespace pelmora
+
+namespace pelmora {
+
+void CardSession::ReadStripe()
+{
+    if (const std::optional<MagRead> read = mag_.Read(host_.StripeEvents()))
+        host_.ShowStripeRead(*read);
+}
+
+SlotResult CardSession::ProcessSlot(uint8_t slot)
+{
+    return sc_.ProcessSlot(slot, host_.SlotDisplay());
+}
+
+EncodeOutcome CardSession::Encode(const QByteArray &track1, const QByteArray &track2,
+                                  const QByteArray &track3)
+{
+    const EncodeOutcome outcome = mag_.Encode(track1, track2, track3, host_.StripeEvents());
+    if (outcome == EncodeOutcome::NotWritten)
+        return outcome;
+    host_.StripeEvents().EncodeFinished(outcome);
+    SetState(SessionStep::WaitCardRemovedState);
+    host_.ShowStatus(kInsertCardMessage);
+    return outcome;
 }
 
 } // namespace pelmora

@@ -3,19 +3,23 @@
 // Each state procedure is one step, run by the main window's Timer1 tick.
 // The session owns its flags and the device's open and close.
 
-#include "base/globals.h"
+#include "device/readeridentity.h"
+#include "magstripe/magreader.h"
+#include "session/sessionstate.h"
+#include "smartcard/smartcardreader.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
-class QPushButton;
-
 namespace pelmora {
 
-class MagStripe;
 class SessionHost;
-class SmartCard;
+
+// Rows of the model table the program treats apart.
+constexpr uint8_t kTolvaneM1Index = 1; // a latch and a contactless unit
+constexpr uint8_t kTolvaneM4Index = 4; // an encoder
+constexpr uint8_t kOstrelPxIndex = 5;  // no eject; any card counts as present
 
 // Row of the model table for a model string.
 struct ModelRow {
@@ -34,20 +38,23 @@ struct SessionFlags {
     QString ConnectMessage;    // why the device was not found
 };
 
-// The buttons the connection step shows or hides by model.
-struct SessionWidgets {
-    QPushButton *btnEncode = nullptr;
-    QPushButton *btnEject = nullptr;
-};
-
 class CardSession {
 public:
-    CardSession(SessionHost &host, SessionWidgets widgets, MagStripe &mag, SmartCard &sc)
-        : host_(host), w_(widgets), mag_(mag), sc_(sc)
+    // `photoFolder`: where the cardholder's photo file goes; empty: the
+    // current folder.
+    CardSession(SessionHost &host, QString photoFolder = QString())
+        : host_(host), mag_(reader_), sc_(std::move(photoFolder))
     {
     }
 
     SessionFlags &Flags() { return flags_; }
+    // The step the next tick runs (a SessionStep; 0 before start-up).
+    int16_t State() const { return state_; }
+    // The attached reader as the connection step found it.
+    const ReaderIdentity &Reader() const { return reader_; }
+    // The two sides of the reader the card cycle uses.
+    MagReader &Mag() { return mag_; }
+    SmartCardReader &SmartCard() { return sc_; }
 
     // Start-up: first state, a fresh request record, and the enumeration
     // that looks for DeviceName.
@@ -66,6 +73,13 @@ public:
 
     // Ejects (motorised) or releases (manual) the card; next state 6 or 7.
     void RemoveCard();
+    // Fetches the stripe's read result and shows it.
+    void ReadStripe();
+    // Processes one slot and shows it as it goes (0: the card, 1..7: SAMs).
+    SlotResult ProcessSlot(uint8_t slot);
+    // Writes three tracks to the card; once written (or failed), the card
+    // must be taken out.
+    EncodeOutcome Encode(const QByteArray &track1, const QByteArray &track2, const QByteArray &track3);
     // The Setup dialog chose another device: the open one is closed and
     // the new name is tried without enumerating again.
     void DeviceNameChanged();
@@ -92,10 +106,11 @@ private:
     void LogOpenFailure(int32_t result);
 
     SessionHost &host_;
-    SessionWidgets w_;
-    MagStripe &mag_;
-    SmartCard &sc_;
+    ReaderIdentity reader_;
+    MagReader mag_;
+    SmartCardReader sc_;
     SessionFlags flags_;
+    int16_t state_ = 0;
     int opens_ = 0;           // successful opens this run
     int32_t openFailure_ = 0; // result of the last failed open, until one succeeds
 };

@@ -22,17 +22,19 @@ QString SlotEvent(uint8_t slot, const QByteArray &atr, const QString &protocol, 
            QStringLiteral(", bit rate ") + (bitRate.isEmpty() ? QStringLiteral("not reported") : bitRate);
 }
 
+QString ScFailureText(const ScFailure &failure)
+{
+    if (failure.result != 0)
+        return ResultText(failure.result);
+    if (failure.otherCompletion)
+        return QStringLiteral("the reader completed another command");
+    return QStringLiteral("the reader reported status ") + QString::number(failure.status);
+}
+
 QString SlotFailureEvent(uint8_t slot, const char *step, const ScFailure &failure)
 {
-    QString why;
-    if (failure.result != 0)
-        why = ResultText(failure.result);
-    else if (failure.otherCompletion)
-        why = QStringLiteral("the reader completed another command");
-    else
-        why = QStringLiteral("the reader reported status ") + QString::number(failure.status);
     return SlotName(slot) + QStringLiteral(": could not ") + QString::fromLatin1(step) +
-           QStringLiteral(" (") + why + u')';
+           QStringLiteral(" (") + ScFailureText(failure) + u')';
 }
 
 QString CardholderEvent(const QString &name, const QString &third)

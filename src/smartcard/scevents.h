@@ -19,6 +19,9 @@ struct ScFailure {
 QString SlotName(uint8_t slot);
 // A slot activated: its ATR, protocol and bit rate as the window shows them.
 QString SlotEvent(uint8_t slot, const QByteArray &atr, const QString &protocol, const QString &bitRate);
+// Why an exchange failed, in words: the result code's name, another
+// command's completion, or the status the reader reported.
+QString ScFailureText(const ScFailure &failure);
 // A slot that could not be selected or activated (`step`: "select", "activate").
 QString SlotFailureEvent(uint8_t slot, const char *step, const ScFailure &failure);
 // The cardholder's record as split for the window.

@@ -103,7 +103,7 @@ TEST_F(GarbageReplies, TheProgramCarriesOn)
     for (const char *m : {"Tolvane M4", "Tolvane M1", "Ostrel PX"}) {
         model = m;
         Load();
-        form->SetState(SessionStep(1));
+        form->Session().SetState(SessionStep(1));
         std::uniform_int_distribution<int> pick(0, 99);
         for (int i = 0; i < 400; ++i) {
             Tick();
@@ -116,8 +116,8 @@ TEST_F(GarbageReplies, TheProgramCarriesOn)
             default: break;
             }
             // Whatever came back, the session is in one of its states.
-            ASSERT_GE(SessionState, 1);
-            ASSERT_LE(SessionState, 7);
+            ASSERT_GE(form->Session().State(), 1);
+            ASSERT_LE(form->Session().State(), 7);
         }
         form->close();
     }

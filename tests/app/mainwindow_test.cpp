@@ -48,7 +48,7 @@ TEST_P(EnumerationTest, ReportsWhatItFound)
     EXPECT_EQ(form->Session().Flags().DeviceFound, c.found) << c.what;
     EXPECT_EQ(form->Session().Flags().ConnectMessage, c.message) << c.what;
     EXPECT_EQ(DeviceName, c.nameForRun) << c.what;
-    EXPECT_EQ(SessionState, 1);
+    EXPECT_EQ(form->Session().State(), 1);
     EXPECT_EQ(form->PanelText(1), QStringLiteral("Status"));
 
     Tick(); // ConnectState
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, NoDeviceIsOpenedWhileNoneWasFound)
     kvo.instances = {};
     Load();
     Tick(10);
-    EXPECT_EQ(SessionState, 2);
+    EXPECT_EQ(form->Session().State(), 2);
     EXPECT_EQ(kvo.Lines(), QStringList({"Enum"}));
 }
 
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, HugeDeviceNameIsShownCutAndStoredWhole)
         }
         if (listed) {
             EXPECT_EQ(form->PanelText(2), cut);
-            EXPECT_EQ(SessionState, 3); // opened under its whole name
+            EXPECT_EQ(form->Session().State(), 3); // opened under its whole name
         } else {
             EXPECT_EQ(form->Status().StatusText,
                       QString(QStringLiteral("  Could not find device instance named ") + huge)
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, CaptionCarriesTheVersionAfterLoading)
 TEST_F(MainWindowTest, BlinkFollowsTheRoundedSecondsOfTheDay)
 {
     Load();
-    form->SetState(SessionStep(0)); // no session step, only the blink
+    form->Session().SetState(SessionStep(0)); // no session step, only the blink
     const auto at = [this](double seconds) { clock.SetMs(int64_t(seconds * 1000 + 0.5)); };
     // 36000.5 rounds to 36000 (ties to even), so the message goes blank at
     // the first tick later than 36001.
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, BlinkFollowsTheRoundedSecondsOfTheDay)
 TEST_F(MainWindowTest, AStatusPostedEveryTickStaysSteady)
 {
     Load();
-    form->SetState(SessionStep(0));
+    form->Session().SetState(SessionStep(0));
     for (int i = 0; i < 30; ++i) {
         form->ShowStatus(QStringLiteral(" Steady"));
         Tick();
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, ValueLabelsShowMarkupLiterally)
         SetReply(r, QByteArray(2, '\0') + char(markup.size()) + QByteArray(2, '\0') + markup);
         return 0;
     });
-    form->Mag().ProcessMagRead();
+    form->Session().ReadStripe();
     const QLabel *shown = form->Controls().lblTrack1_L1;
     EXPECT_EQ(shown->text(), QString::fromLatin1(markup));
     EXPECT_EQ(shown->textFormat(), Qt::PlainText);
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, SetupCancelledStillSavesAndReconnects)
     });
     form->btnSetup_Click();
     EXPECT_TRUE(sawDialog);
-    EXPECT_EQ(SessionState, 1);
+    EXPECT_EQ(form->Session().State(), 1);
     EXPECT_EQ(StoredSetting(QStringLiteral("EjectEnable")), QStringLiteral("1"));
 
     // The same instance is closed and opened again, identified and configured.
@@ -325,7 +325,6 @@ TEST_F(MainWindowTest, SetupExitClosesTheWindowAfterSaving)
     });
     kvo.Clear();
     form->btnSetup_Click();
-    EXPECT_TRUE(ExitRequested);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(StoredSetting(QStringLiteral("ContRetry")), QStringLiteral("1"));
     // The device was told its exit colour and closed.

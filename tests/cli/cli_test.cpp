@@ -1,6 +1,8 @@
 // The built program's command line, run without a display: what it prints
 // and how it exits.
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,13 +14,16 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome Pelmora(const QStringList &arguments)
+// The program without a display; `platform` as QT_QPA_PLATFORM when given.
+Outcome Pelmora(const QStringList &arguments, const char *platform = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (platform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PELMORA_BINARY), arguments);
     if (!p.waitForFinished(30000))
@@ -32,7 +37,7 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay)
 {
     const Outcome version = Pelmora({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("pelmora 02.07.00\n"));
+    EXPECT_EQ(version.out, QStringLiteral("pelmora 2.7.0\n"));
     EXPECT_TRUE(version.err.isEmpty());
 
     const Outcome help = Pelmora({QStringLiteral("--help")});
@@ -40,6 +45,68 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay)
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: pelmora [options]\n")));
     for (const char *option : {"--device <name>", "--log <file>", "--trace <file>", "--photo-dir <folder>"})
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option;
+}
+
+// Qt's platform, from its -platform option or QT_QPA_PLATFORM, decides
+// whether a display is needed: with "offscreen" the program runs without
+// DISPLAY, and SIGTERM then closes it the normal way.
+TEST(CommandLine, PlatformOptionRunsWithoutADisplay)
+{
+    for (const char *option : {"-platform", "--platform"}) {
+        QTemporaryDir home;
+        const QString log = home.filePath(QStringLiteral("events.log"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path()); // the photo lands here
+        p.start(QStringLiteral(PELMORA_BINARY),
+                {QString::fromLatin1(option), QStringLiteral("offscreen"), QStringLiteral("--log"), log});
+        ASSERT_TRUE(p.waitForStarted(10000)) << option;
+        // Up and running: the session has opened the reader, so the window
+        // and its signal handling are in place; then it stays up a while.
+        QElapsedTimer opened;
+        opened.start();
+        QFile events(log);
+        while (!(events.open(QIODevice::ReadOnly) && events.readAll().contains("(handle ")) &&
+               p.state() == QProcess::Running && opened.elapsed() < 20000) {
+            events.close();
+            p.waitForFinished(100);
+        }
+        EXPECT_FALSE(p.waitForFinished(1500)) << option << ": " << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.state(), QProcess::Running) << option;
+        p.terminate(); // SIGTERM
+        ASSERT_TRUE(p.waitForFinished(15000)) << option;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(p.exitCode(), 0) << option;
+    }
+}
+
+// Where the platform needs a display and none is set, one line and exit 1;
+// the command line's -platform wins over QT_QPA_PLATFORM, and Qt takes no
+// "-platform=NAME", so that form chooses nothing.
+TEST(CommandLine, NoDisplayForTheChosenPlatformExitsOne)
+{
+    const struct {
+        QStringList arguments;
+        const char *environment;
+    } cases[] = {
+        {{}, nullptr},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb")}, "offscreen"},
+        {{QStringLiteral("-platform=offscreen")}, nullptr},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = Pelmora(c.arguments, c.environment);
+        const std::string what = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << what;
+        EXPECT_EQ(run.err,
+                  QStringLiteral("pelmora: no display found (set DISPLAY, or run it under xvfb-run).\n"))
+            << what;
+    }
 }
 
 TEST(CommandLine, MistakesAreOneLineAndExitTwo)

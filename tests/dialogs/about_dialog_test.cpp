@@ -25,7 +25,7 @@ protected:
 
 TEST_F(AboutDialogTest, WindowShowsTheProgramAndItsVersion)
 {
-    frmAbout dlg(nullptr);
+    frmAbout dlg(nullptr, ReaderIdentity{});
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAbout"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About Pelmora"));
     EXPECT_FALSE(dlg.windowIcon().isNull());
@@ -71,9 +71,8 @@ TEST_F(AboutDialogTest, DeviceLinesShowTheReaderAsLastRead)
         {"identified", QStringLiteral("Tolvane M4"), QStringLiteral("<b>V1.2</b> & up")},
     };
     for (const auto &c : cases) {
-        DeviceModel = c.model;
-        DeviceSoftwareId = c.softwareId;
-        frmAbout dlg(nullptr);
+        const ReaderIdentity reader{.Model = c.model, .SoftwareId = c.softwareId};
+        frmAbout dlg(nullptr, reader);
         EXPECT_EQ(Text(dlg, "lblModel"), c.model) << c.what;
         EXPECT_EQ(Text(dlg, "lblSoftwareID"), c.softwareId) << c.what;
     }
@@ -81,9 +80,9 @@ TEST_F(AboutDialogTest, DeviceLinesShowTheReaderAsLastRead)
 
 TEST_F(AboutDialogTest, DoesNotFollowLaterChanges)
 {
-    DeviceModel = QStringLiteral("None");
-    frmAbout dlg(nullptr);
-    DeviceModel = QStringLiteral("Tolvane M2");
+    ReaderIdentity reader{.Model = QStringLiteral("None"), .SoftwareId = QString()};
+    frmAbout dlg(nullptr, reader);
+    reader.Model = QStringLiteral("Tolvane M2");
     EXPECT_EQ(Text(dlg, "lblModel"), QStringLiteral("None"));
 }
 
@@ -100,7 +99,7 @@ TEST_F(AboutDialogTest, OkEnterEscapeAndCloseBoxCloseIt)
     };
     for (const auto &way : ways) {
         const QStringList before = Snapshot();
-        frmAbout dlg(nullptr);
+        frmAbout dlg(nullptr, ReaderIdentity{});
         bool acted = false;
         OnNextModal([&](QWidget *w) {
             acted = true;
@@ -111,7 +110,7 @@ TEST_F(AboutDialogTest, OkEnterEscapeAndCloseBoxCloseIt)
         EXPECT_FALSE(dlg.isVisible()) << way.how;
         EXPECT_EQ(Snapshot(), before) << way.how;
     }
-    frmAbout dlg(nullptr);
+    frmAbout dlg(nullptr, ReaderIdentity{});
     EXPECT_TRUE(dlg.findChild<QPushButton *>(QStringLiteral("cmdOK"))->isDefault());
 }
 

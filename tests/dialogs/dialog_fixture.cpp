@@ -22,7 +22,6 @@ QStringList Snapshot()
         QStringLiteral("EjectEnable=%1").arg(EjectEnable),
         QStringLiteral("PowerFailDetectEnable=%1").arg(PowerFailDetectEnable),
         QStringLiteral("LEDAtExitState=%1").arg(LEDAtExitState),
-        QStringLiteral("ExitRequested=%1").arg(int(ExitRequested)),
     };
     const QSettings store = ProgramStore();
     for (const QString &key : store.allKeys())

@@ -36,8 +36,7 @@ protected:
     ScriptedKvo kvo;
 };
 
-// Everything a dialog can change: the settings globals, ExitRequested and
-// the whole store, as "name=value" lines.
+// Everything a dialog can change: the settings globals and the whole store, as "name=value" lines.
 QStringList Snapshot();
 
 struct ExpectedControl {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace pelmora;
 
@@ -443,23 +444,21 @@ TEST_F(SetupDialogTest, CancelCloseBoxAndEscapeChangeNothing)
 TEST_F(SetupDialogTest, ExitRequestsTheEndAndChangesNoSetting)
 {
     kvo.instances = {"Vantrel_COM1", "Vantrel_COM2"};
-    QStringList before = Snapshot();
+    const QStringList before = Snapshot();
     {
         frmSetup dlg(nullptr);
         dlg.show();
         ChangeEverything(dlg);
         QTest::mouseClick(dlg.findChild<QPushButton *>("btnExit"), Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), frmSetup::kExitRequested);
     }
-    EXPECT_TRUE(ExitRequested);
-    QStringList after = Snapshot();
-    after.removeAll(QStringLiteral("ExitRequested=1"));
-    before.removeAll(QStringLiteral("ExitRequested=0"));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Snapshot(), before);
 
     // The next opening starts without the request.
     frmSetup again(nullptr);
-    EXPECT_FALSE(ExitRequested);
+    QTimer::singleShot(0, &again, [&again] { again.reject(); });
+    EXPECT_NE(again.exec(), frmSetup::kExitRequested);
 }
 
 } // namespace

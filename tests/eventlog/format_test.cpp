@@ -234,7 +234,7 @@ TEST(CommandLineTest, Options)
     EXPECT_EQ(parse({}).action, A::Run);
     EXPECT_EQ(parse({QStringLiteral("--help")}).action, A::Help);
     EXPECT_TRUE(parse({QStringLiteral("-h")}).text.startsWith(QStringLiteral("Usage: pelmora")));
-    EXPECT_EQ(parse({QStringLiteral("--version")}).text, QStringLiteral("pelmora 02.07.00\n"));
+    EXPECT_EQ(parse({QStringLiteral("--version")}).text, QStringLiteral("pelmora 2.7.0\n"));
     EXPECT_EQ(parse({QStringLiteral("--bogus")}).action, A::Error);
     EXPECT_EQ(parse({QStringLiteral("stray")}).action, A::Error);
     EXPECT_EQ(parse({QStringLiteral("--log")}).action, A::Error); // its value is missing

@@ -43,8 +43,8 @@ protected:
     {
         for (int i = 0; i < seconds * 5; ++i) {
             Tick();
-            if (states.empty() || states.back() != SessionState)
-                states.push_back(SessionState);
+            if (states.empty() || states.back() != form->Session().State())
+                states.push_back(form->Session().State());
         }
     }
 
@@ -73,8 +73,8 @@ TEST_F(VirtualReaderCycle, MotorisedReaderCyclesThroughItsDeck)
 {
     Start("Motor");
     Run(40);
-    EXPECT_FALSE(ManualReader);
-    EXPECT_EQ(DeviceModel, QStringLiteral("Tolvane M3"));
+    EXPECT_FALSE(form->Session().Reader().Manual);
+    EXPECT_EQ(form->Session().Reader().Model, QStringLiteral("Tolvane M3"));
     // Insert, take in, process, eject, removal, next card: three times and more.
     EXPECT_GE(Count({3, 4, 5, 6, 3}) + Count({3, 5, 6, 3}), 3) << Path();
     EXPECT_EQ(Count({4, 6}), 0) << Path(); // no card timed out
@@ -85,8 +85,8 @@ TEST_F(VirtualReaderCycle, ManualReaderCyclesThroughItsDeck)
 {
     Start("Manual");
     Run(40);
-    EXPECT_TRUE(ManualReader);
-    EXPECT_EQ(ModelIndex, 1);
+    EXPECT_TRUE(form->Session().Reader().Manual);
+    EXPECT_EQ(form->Session().Reader().ModelIndex, 1);
     // Seated, latched and processed, released, unseated, pulled out.
     EXPECT_GE(Count({3, 4, 5, 7, 6, 3}) + Count({3, 5, 7, 6, 3}), 3) << Path();
     EXPECT_EQ(Count({1}), 0) << Path();

@@ -42,7 +42,7 @@ TEST_F(VirtualReaderStripe, AnEncodedCardReadsBackTheFixedTracks)
 
     form->Controls().btnEncode->click();
     EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
 
     // Out with it; the hand brings it back as the next card of its deck.
     form->btnEject_Click();

@@ -127,8 +127,8 @@ protected:
         for (int i = 0; i < 150 && !processed; ++i) {
             form->Timer1_Timer();
             clock.AdvanceMs(200);
-            processing = processing || SessionState == 5;
-            processed = processing && SessionState == 7;
+            processing = processing || form->Session().State() == 5;
+            processed = processing && form->Session().State() == 7;
         }
         EXPECT_TRUE(processed);
         Shown shown = Capture();
@@ -143,7 +143,7 @@ protected:
     {
         SetAppClock(nullptr);
         Start(QString::fromStdString(pcsc_stack::VpcdInstance()), pcscFolder_);
-        ASSERT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
+        ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
     }
 
     // Runs Timer1 ticks, 10 ms of real time apart, until `done`.
@@ -165,8 +165,8 @@ protected:
             return false;
         bool processing = false;
         return TickUntil(20s, [&] {
-            processing = processing || SessionState == 5;
-            return processing && SessionState == 7;
+            processing = processing || form->Session().State() == 5;
+            return processing && form->Session().State() == 7;
         });
     }
 
@@ -241,7 +241,7 @@ TEST_P(ProgramOnPcscCard, ShowsTheCardAsTheVirtualReaderDoes)
 
     // Pulled out: the cycle waits for the next card.
     card.Pull();
-    EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +265,7 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
     EXPECT_FALSE(form->Controls().PictureProgress->isHidden());
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 
-    EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 }
 
@@ -303,9 +303,9 @@ TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIde
         return false;
     });
     EXPECT_EQ(closer.closed(), 0);
-    EXPECT_EQ(SessionState, 7);
+    EXPECT_EQ(form->Session().State(), 7);
     card.Pull();
-    EXPECT_TRUE(TickUntil(10s, [] { return SessionState == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
 
     // The event log holds both: the contact card's slot and the tap.
     const QStringList lines = Log().Lines();

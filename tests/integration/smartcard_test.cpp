@@ -74,7 +74,7 @@ TEST_F(VirtualReaderChip, ACardCycleShowsTheChipTheNameAndThePhoto)
     QFile photo(QStringLiteral("timage1.jpg"));
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     const QByteArray bytes = photo.readAll();
-    EXPECT_EQ(bytes, form->SC().PhotoData);
+    EXPECT_EQ(bytes, form->Session().SmartCard().Card().PhotoData);
     EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));
     EXPECT_TRUE(bytes.endsWith("\xFF\xD9"));
 }

@@ -181,23 +181,24 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
         Start(instance);
         int done = 0;
         int ticks = 0;
-        int16_t previous = SessionState;
+        int16_t previous = form->Session().State();
         while (done < perInstance) {
             ASSERT_LT(ticks++, (done + 1) * kTicksPerCycle)
-                << instance << ": the cycle stopped after " << done << " in state " << SessionState << ", "
-                << form->PanelText(1).toStdString();
+                << instance << ": the cycle stopped after " << done << " in state " << form->Session().State()
+                << ", " << form->PanelText(1).toStdString();
             // Now and then the Encode button while no card is in: a failed write.
-            if (SessionState == 3 && DeviceModel == QStringLiteral("Tolvane M4") && ticks % 97 == 0) {
-                form->Mag().btnEncode_Click();
+            if (form->Session().State() == 3 &&
+                form->Session().Reader().Model == QStringLiteral("Tolvane M4") && ticks % 97 == 0) {
+                form->btnEncode_Click();
                 ++encodes;
             }
             Tick();
             // A card left at the slot after an encode: the user does as asked.
             if (form->PanelText(1).contains(QStringLiteral("Press Eject Button")))
                 form->btnEject_Click();
-            if (previous != 1 && SessionState == 1)
+            if (previous != 1 && form->Session().State() == 1)
                 ++reconnects;
-            if (previous == 5 && SessionState != 5) {
+            if (previous == 5 && form->Session().State() != 5) {
                 ++done;
                 ++cycles;
                 CheckPhotoFile(instance, done);
@@ -206,7 +207,7 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
                 if (cycles == 100)
                     warmKb = ResidentKb();
             }
-            previous = SessionState;
+            previous = form->Session().State();
         }
     }
     const long endKb = ResidentKb();

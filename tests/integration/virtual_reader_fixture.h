@@ -58,8 +58,8 @@ protected:
         bool processing = false;
         for (int i = 0; i < maxSeconds * 5; ++i) {
             Tick();
-            processing = processing || SessionState == 5;
-            if (processing && SessionState == after)
+            processing = processing || form->Session().State() == 5;
+            if (processing && form->Session().State() == after)
                 return true;
         }
         return false;

@@ -90,7 +90,7 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
     EXPECT_EQ(Button()->text(), QStringLiteral("Encode successful, remove the card..."));
     EXPECT_EQ(Face(Button()), kGreen);
     EXPECT_TRUE(Button()->isEnabled());
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
     EXPECT_EQ(form->Status().StatusText, kInsert);
 }
 
@@ -101,7 +101,7 @@ TEST_F(EncodeTest, CoercivitySettingGoesFirstAsFourBytes)
     for (int coercivity : {0, 1, 2}) {
         ENCCoercivity = uint8_t(coercivity);
         kvo.Clear();
-        form->Mag().btnEncode_Click();
+        form->btnEncode_Click();
         EXPECT_EQ(kvo.Lines().value(0), QStringLiteral("Set c1 p2 t1 in=0%1 00 00 00").arg(coercivity));
     }
 }
@@ -129,16 +129,16 @@ TEST_F(EncodeTest, OutcomeOfTheCompletionDecidesTheButton)
     };
     Connected("Tolvane M4");
     for (const Case &c : cases) {
-        form->Mag().RestoreEncodeButton();
-        form->SetState(SessionStep(3));
+        form->MagView().RestoreEncodeButton();
+        form->Session().SetState(SessionStep(3));
         Completion(c.result, c.status, c.reply, c.outLength);
-        form->Mag().btnEncode_Click();
+        form->btnEncode_Click();
         EXPECT_EQ(Button()->text(), c.failed ? QStringLiteral("Encode failed, remove the card...")
                                              : QStringLiteral("Encode successful, remove the card..."))
             << c.what;
         EXPECT_EQ(Face(Button()), c.failed ? kRed : kGreen) << c.what;
         EXPECT_EQ(LastResult, c.result) << c.what;
-        EXPECT_EQ(SessionState, 6) << c.what;
+        EXPECT_EQ(form->Session().State(), 6) << c.what;
     }
 }
 
@@ -147,17 +147,17 @@ TEST_F(EncodeTest, ButtonKeepsItsOutcomeUntilTheCardHasGone)
     Connected("Tolvane M4");
     Completion(0, 0, Bytes({0x00, 0x00, 0x40}));
     Button()->click();
-    ASSERT_EQ(SessionState, 6);
+    ASSERT_EQ(form->Session().State(), 6);
 
     kvo.transportStatus = 0x06; // still inside the reader
     Tick(2);
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
     EXPECT_EQ(Button()->text(), QStringLiteral("Encode failed, remove the card..."));
     EXPECT_EQ(Face(Button()), kRed);
 
     kvo.transportStatus = 0x00;
     Tick();
-    EXPECT_EQ(SessionState, 3);
+    EXPECT_EQ(form->Session().State(), 3);
     EXPECT_EQ(Button()->text(), QStringLiteral("E&ncode fixed data"));
     EXPECT_EQ(Face(Button()), QApplication::palette(Button()).color(QPalette::Button));
 }
@@ -166,12 +166,12 @@ TEST_F(EncodeTest, ManualReaderWritesNothing)
 {
     Connected("Tolvane M1");
     form->ShowStatus(QStringLiteral("  something else"));
-    form->Mag().btnEncode_Click();
+    form->btnEncode_Click();
     EXPECT_TRUE(kvo.Lines().isEmpty());
     EXPECT_EQ(form->Status().StatusText, kInsert);
     EXPECT_EQ(Button()->text(), QStringLiteral(" E&ncode Fixed Data "));
     EXPECT_TRUE(Button()->isEnabled());
-    EXPECT_EQ(SessionState, 3);
+    EXPECT_EQ(form->Session().State(), 3);
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(NotificationTest, MagneticHandlerShowsItsOwnDataAfterARequestDuringItsPau
             r.Component = 13;
             r.Status = 0;
             SetReply(r, QByteArray("\0\0%MINE?;1?", 11));
-            QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
+            QTimer::singleShot(0, form.get(), [this] { form->Session().Mag().ContactlessCommand(true); });
             return 0;
         },
         1);
@@ -229,7 +229,7 @@ TEST_F(NotificationTest, ContactlessHandlerShowsItsOwnIdentifierAfterARequestDur
             r.Component = 14;
             r.Status = 0;
             SetReply(r, Bytes({0xDF, 0x23, 0x02}) + "AB" + Bytes({0xDF, 0x0D, 0x02, 0x00, 0x7F}));
-            QTimer::singleShot(0, form.get(), [this] { form->Mag().ContactlessCommand(true); });
+            QTimer::singleShot(0, form.get(), [this] { form->Session().Mag().ContactlessCommand(true); });
             return 0;
         },
         1);
@@ -261,9 +261,9 @@ TEST_F(NotificationTest, ASecondTapIsHandledWhileTheFirstBoxIsUp)
     kvo.transportStatus = 0;
     form = std::make_unique<frmMain>(frmMain::Options{.runTimers = false, .runNotificationTimer = true});
     form->Form_Load();
-    for (int i = 0; i < 10 && SessionState != 3; ++i)
+    for (int i = 0; i < 10 && form->Session().State() != 3; ++i)
         Tick();
-    ASSERT_EQ(SessionState, 3);
+    ASSERT_EQ(form->Session().State(), 3);
     kvo.Clear();
 
     const auto tap = [this](int id) {

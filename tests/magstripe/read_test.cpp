@@ -39,7 +39,7 @@ protected:
     void Read(const QByteArray &reply)
     {
         AnswerFetches({{0, reply}});
-        form->Mag().ProcessMagRead();
+        form->Session().ReadStripe();
     }
 
     QStringList statusAtFetch;
@@ -98,7 +98,7 @@ TEST_F(ReadTest, ManualReaderShowsDecodeErrorsWithoutReReading)
     };
     Connected("Tolvane M1");
     for (const Case &c : cases) {
-        form->Mag().ClearMagData();
+        form->ClearMagData();
         kvo.Clear();
         form->Controls().Label23->setText(QStringLiteral("kept"));
         const QString statusBefore = form->Status().StatusText;
@@ -129,7 +129,7 @@ TEST_F(ReadTest, FailedFetchShowsNothingAndDoesNotReRead)
 {
     Connected("Tolvane M2");
     AnswerFetches({{31, Bytes({1, 0, 1, 0, 0}) + "a"}});
-    form->Mag().ProcessMagRead();
+    form->Session().ReadStripe();
     EXPECT_EQ(kvo.Lines(), QStringList({kFetch}));
     EXPECT_EQ(form->Controls().Label3->text(), QString());
     EXPECT_EQ(TrackLines(), QStringList(6, QString()));
@@ -164,7 +164,7 @@ TEST_P(ReReadTest, PassesTheCardOnceMoreAndShowsTheNewRead)
         return 0;
     });
     AnswerFetches({{0, c.first}, {c.secondCode, c.second}});
-    form->Mag().ProcessMagRead();
+    form->Session().ReadStripe();
 
     EXPECT_EQ(kvo.Lines(), QStringList({
                                kFetch,
@@ -205,7 +205,7 @@ TEST_F(ReadTest, ReReadStepFailuresOnlyRecordTheirCode)
     Connected("Tolvane M2");
     kvo.On("Call", 130, 128, [](DeviceRecord &) { return 44; });
     AnswerFetches({{0, Bytes({1, 0, 1, 0, 0}) + "a"}, {0, Bytes({0, 0, 1, 0, 0}) + "b"}});
-    form->Mag().ProcessMagRead();
+    form->Session().ReadStripe();
     EXPECT_EQ(kvo.Lines().size(), 7);
     EXPECT_EQ(LastResult, 0); // step 5 ran after the failed take-in
     EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("b"));
@@ -243,7 +243,7 @@ TEST_F(ReadTest, ShortRepliesShowWhatIsThere)
     };
     Connected("Tolvane M2");
     for (const Case &c : cases) {
-        form->Mag().ClearMagData();
+        form->ClearMagData();
         kvo.Clear();
         SetTrackLines(o);
         form->Controls().Label23->setText(o);
@@ -253,7 +253,7 @@ TEST_F(ReadTest, ShortRepliesShowWhatIsThere)
                 r.OutLength = c.outLength;
             return 0;
         });
-        form->Mag().ProcessMagRead();
+        form->Session().ReadStripe();
         EXPECT_EQ(kvo.Lines(), QStringList({kFetch})) << c.what;
         EXPECT_EQ(form->Controls().Label3->text(), QString::fromLatin1(c.status)) << c.what;
         EXPECT_EQ(form->Controls().Label23->text(), QString::fromLatin1(c.format)) << c.what;

@@ -35,7 +35,7 @@ protected:
     // One step of `state` with the transport reporting `status`.
     void Step(int state, int status, bool entered = true)
     {
-        form->SetState(SessionStep(state));
+        form->Session().SetState(SessionStep(state));
         form->Session().Flags().StateEntered = entered;
         kvo.transportStatus = status;
         kvo.Clear();
@@ -47,7 +47,7 @@ protected:
     {
         clock.SetMs(int64_t(entrySeconds * 1000));
         Step(4, stayStatus);
-        ASSERT_EQ(SessionState, 4);
+        ASSERT_EQ(form->Session().State(), 4);
     }
 };
 
@@ -72,12 +72,12 @@ TEST_F(SessionTest, StartUpConfigurationOfAMotorisedReader)
                                "Call c1 f128 in=",
                                "Call c130 f129 in=",
                            }));
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
     EXPECT_TRUE(form->Session().Flags().DeviceOpen);
-    EXPECT_EQ(DeviceModel, QStringLiteral("Tolvane M4"));
-    EXPECT_EQ(DeviceSoftwareId, QStringLiteral("TEST 1.0"));
-    EXPECT_FALSE(ManualReader);
-    EXPECT_EQ(ModelIndex, 4);
+    EXPECT_EQ(form->Session().Reader().Model, QStringLiteral("Tolvane M4"));
+    EXPECT_EQ(form->Session().Reader().SoftwareId, QStringLiteral("TEST 1.0"));
+    EXPECT_FALSE(form->Session().Reader().Manual);
+    EXPECT_EQ(form->Session().Reader().ModelIndex, 4);
 }
 
 TEST_F(SessionTest, TolvaneM1GetsTheContactlessCommandAndPowerFailDetectionOff)
@@ -96,7 +96,7 @@ TEST_F(SessionTest, TolvaneM1GetsTheContactlessCommandAndPowerFailDetectionOff)
     // A manual reader is released, not ejected, and waits to be unseated.
     EXPECT_EQ(lines.mid(lines.size() - 3),
               QStringList({kMagPrepare, kOnManual, kEject})); // latch opened (M1, latch on)
-    EXPECT_EQ(SessionState, 7);
+    EXPECT_EQ(form->Session().State(), 7);
 }
 
 TEST_F(SessionTest, ModelTableDecidesTransportAndButtons)
@@ -117,10 +117,10 @@ TEST_F(SessionTest, ModelTableDecidesTransportAndButtons)
     Load();
     for (const Case &c : cases) {
         kvo.model = c.model;
-        form->SetState(SessionStep(1));
+        form->Session().SetState(SessionStep(1));
         Tick(2);
-        EXPECT_EQ(ManualReader, c.manual) << c.model.constData();
-        EXPECT_EQ(ModelIndex, c.index) << c.model.constData();
+        EXPECT_EQ(form->Session().Reader().Manual, c.manual) << c.model.constData();
+        EXPECT_EQ(form->Session().Reader().ModelIndex, c.index) << c.model.constData();
         EXPECT_EQ(!form->Controls().btnEncode->isHidden(), c.encodeShown) << c.model.constData();
     }
     EXPECT_TRUE(form->Controls().btnEject->isHidden());
@@ -131,8 +131,8 @@ TEST_F(SessionTest, UnknownFirstModelLeavesIndexZero)
     kvo.model = "Generic";
     Load();
     Tick(2);
-    EXPECT_TRUE(ManualReader);
-    EXPECT_EQ(ModelIndex, 0);
+    EXPECT_TRUE(form->Session().Reader().Manual);
+    EXPECT_EQ(form->Session().Reader().ModelIndex, 0);
 }
 
 TEST_F(SessionTest, UnreadableModelKeepsThePreviousReaderKind)
@@ -140,12 +140,12 @@ TEST_F(SessionTest, UnreadableModelKeepsThePreviousReaderKind)
     Connected("Tolvane M4");
     kvo.modelResult = 31;
     kvo.softwareIdResult = 31;
-    form->SetState(SessionStep(1));
+    form->Session().SetState(SessionStep(1));
     Tick(2);
-    EXPECT_EQ(DeviceModel, QStringLiteral("None"));
-    EXPECT_EQ(DeviceSoftwareId, QStringLiteral("None"));
-    EXPECT_FALSE(ManualReader);
-    EXPECT_EQ(ModelIndex, 4);
+    EXPECT_EQ(form->Session().Reader().Model, QStringLiteral("None"));
+    EXPECT_EQ(form->Session().Reader().SoftwareId, QStringLiteral("None"));
+    EXPECT_FALSE(form->Session().Reader().Manual);
+    EXPECT_EQ(form->Session().Reader().ModelIndex, 4);
     EXPECT_FALSE(form->Controls().btnEncode->isHidden());
 }
 
@@ -156,7 +156,7 @@ TEST_F(SessionTest, ContinuousRetryOpensAgainEveryTickWithoutADialog)
     ModalCloser closer;
     Tick(6);
     EXPECT_EQ(closer.closed(), 0);
-    EXPECT_EQ(SessionState, 2);
+    EXPECT_EQ(form->Session().State(), 2);
     EXPECT_EQ(kvo.Lines({"Enum"}).count(QStringLiteral("Open Vantrel_COM1")), 5);
     EXPECT_EQ(form->Status().StatusText,
               QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
@@ -171,7 +171,7 @@ TEST_F(SessionTest, WithoutContinuousRetryAFailedOpenShowsSetup)
     ModalCloser closer;
     Tick(2);
     EXPECT_EQ(closer.closed(), 1);
-    EXPECT_EQ(SessionState, 1); // reconnects after the dialog
+    EXPECT_EQ(form->Session().State(), 1); // reconnects after the dialog
     EXPECT_EQ(StoredSetting(QStringLiteral("EjectEnable")), QStringLiteral("1")); // saved
 }
 
@@ -180,7 +180,7 @@ TEST_F(SessionTest, AFailedReopenNeverUsesTheClosedHandle)
     Connected("Tolvane M2");
     const int32_t handle = DeviceHandle;
     kvo.openResult = 2;
-    form->SetState(SessionStep(1));
+    form->Session().SetState(SessionStep(1));
     Tick(3);
     EXPECT_FALSE(form->Session().Flags().DeviceOpen);
     // Only one close of the old handle; then only open attempts.
@@ -198,7 +198,7 @@ TEST_F(SessionTest, ALostReaderIsReopenedAndConfigured)
     const int32_t handle = DeviceHandle;
     kvo.transportResult = 121;
     Tick();
-    EXPECT_EQ(SessionState, 1);
+    EXPECT_EQ(form->Session().State(), 1);
     kvo.transportResult = 0;
     kvo.Clear();
     Tick(2);
@@ -207,7 +207,7 @@ TEST_F(SessionTest, ALostReaderIsReopenedAndConfigured)
     EXPECT_EQ(lines[0], QStringLiteral("Close %1").arg(handle));
     EXPECT_EQ(lines[1], QStringLiteral("Open Vantrel_COM1"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Set c129 p0 t1 in=02 00 00 00")));
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
 }
 
 TEST_F(SessionTest, AStatusReadWithoutAByteCountsAsALostReader)
@@ -219,7 +219,7 @@ TEST_F(SessionTest, AStatusReadWithoutAByteCountsAsALostReader)
     });
     for (int state : {3, 4, 6, 7}) {
         Step(state, 0);
-        EXPECT_EQ(SessionState, 1) << state;
+        EXPECT_EQ(form->Session().State(), 1) << state;
     }
 }
 
@@ -256,7 +256,7 @@ TEST_P(TransitionTest, FollowsTheTable)
     } else {
         Step(t.state, t.status);
     }
-    EXPECT_EQ(SessionState, t.next) << t.what;
+    EXPECT_EQ(form->Session().State(), t.next) << t.what;
     EXPECT_EQ(CycleLines(), t.lines) << t.what;
 }
 
@@ -292,7 +292,7 @@ TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
     kvo.transportResult = 6;
     for (int state : {3, 4, 6, 7}) {
         Step(state, 0x07);
-        EXPECT_EQ(SessionState, 1) << state;
+        EXPECT_EQ(form->Session().State(), 1) << state;
         EXPECT_EQ(CycleLines(), QStringList()) << state;
     }
 }
@@ -303,14 +303,14 @@ TEST_F(SessionTest, ANewCardForgetsThePreviousOne)
     form->Controls().lblTrack1_L1->setText(QStringLiteral("old track"));
     form->Controls().Label19->setText(QStringLiteral("SmartCard"));
     form->Controls().Label26->show();
-    form->SC().AtrText = "3B 00";
+    form->Session().SmartCard().Card().AtrText = "3B 00";
     Step(3, 0x07);
     EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QString());
     EXPECT_EQ(form->Controls().Label19->text(), QString());
     EXPECT_TRUE(form->Controls().Label26->isHidden());
-    EXPECT_EQ(form->SC().AtrText, QByteArray("0"));
-    EXPECT_EQ(form->SC().PhotoData, QByteArray("0"));
-    EXPECT_EQ(form->SC().PersonalRecord, QByteArray("0").leftJustified(100, ' '));
+    EXPECT_EQ(form->Session().SmartCard().Card().AtrText, QByteArray("0"));
+    EXPECT_EQ(form->Session().SmartCard().Card().PhotoData, QByteArray("0"));
+    EXPECT_EQ(form->Session().SmartCard().Card().PersonalRecord, QByteArray("0").leftJustified(100, ' '));
     EXPECT_TRUE(form->Session().Flags().ReadPending);
 }
 
@@ -322,20 +322,20 @@ TEST_F(SessionTest, MotorisedTimeOutUsesTheRoundedEntryTime)
     EXPECT_EQ(form->Session().ReadStartTime, 36000);
     clock.SetMs(36005000);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 4);
+    EXPECT_EQ(form->Session().State(), 4);
     clock.SetMs(36005001);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
 
     // 36001.5 rounds to 36002: nothing before 36007.
     EnterReadCard(36001.5, 0x01);
     EXPECT_EQ(form->Session().ReadStartTime, 36002);
     clock.SetMs(36007000);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 4);
+    EXPECT_EQ(form->Session().State(), 4);
     clock.SetMs(36007100);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
 }
 
 TEST_F(SessionTest, ManualTimeOutAfterMoreThanTenSeconds)
@@ -344,10 +344,10 @@ TEST_F(SessionTest, ManualTimeOutAfterMoreThanTenSeconds)
     EnterReadCard(36002.5, 0x01); // rounds to 36002
     clock.SetMs(36012000);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 4);
+    EXPECT_EQ(form->Session().State(), 4);
     clock.SetMs(36012001);
     Step(4, 0x01, false);
-    EXPECT_EQ(SessionState, 7);
+    EXPECT_EQ(form->Session().State(), 7);
 }
 
 TEST_F(SessionTest, ManualRemovalMessageIsPostedEveryStepWhileTheCardIsInside)
@@ -366,15 +366,15 @@ TEST_F(SessionTest, OstrelPxCountsAnySensorBitAsACard)
 {
     Connected("Ostrel PX");
     Step(3, 0x02); // only "seated": taken at once
-    EXPECT_EQ(SessionState, 5);
+    EXPECT_EQ(form->Session().State(), 5);
     Step(3, 0x04); // only bit 2: present but not seated
-    EXPECT_EQ(SessionState, 4);
+    EXPECT_EQ(form->Session().State(), 4);
     Step(4, 0x04); // bit 0 clear: treated as pulled out
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
     Step(6, 0x04); // still counts as present
-    EXPECT_EQ(SessionState, 6);
+    EXPECT_EQ(form->Session().State(), 6);
     Step(6, 0x00);
-    EXPECT_EQ(SessionState, 3);
+    EXPECT_EQ(form->Session().State(), 3);
 }
 
 TEST_F(SessionTest, TolvaneM1LatchFollowsTheSetting)
@@ -398,10 +398,10 @@ TEST_F(SessionTest, EjectWorksInEveryState)
     for (bool manual : {false, true}) {
         Connected(manual ? "Generic Manual" : "Tolvane M2");
         for (int state = 1; state <= 7; ++state) {
-            form->SetState(SessionStep(state));
+            form->Session().SetState(SessionStep(state));
             kvo.Clear();
             form->btnEject_Click();
-            EXPECT_EQ(SessionState, manual ? 7 : 6) << state;
+            EXPECT_EQ(form->Session().State(), manual ? 7 : 6) << state;
             EXPECT_EQ(CycleLines(),
                       manual ? QStringList({kMagPrepare, kOnManual}) : QStringList({kMagPrepare, kEject}))
                 << state;
@@ -417,7 +417,7 @@ TEST_F(SessionTest, EjectWithNoCardComesBackToWaitingForOne)
     kvo.transportStatus = 0;
     kvo.Clear();
     Tick();
-    EXPECT_EQ(SessionState, 3);
+    EXPECT_EQ(form->Session().State(), 3);
     EXPECT_EQ(CycleLines(), QStringList({kMagPrepare, kOnMotorised}));
 }
 
@@ -427,12 +427,12 @@ TEST_F(SessionTest, ManualCardPulledBeforeSeatingIsNeverRead)
     MSRReadDirManual = 2;
     const std::pair<int, int> steps[] = {{0x01, 4}, {0x00, 6}, {0x00, 3}};
     Step(3, 0x01);
-    EXPECT_EQ(SessionState, 4);
+    EXPECT_EQ(form->Session().State(), 4);
     for (int i = 1; i < 3; ++i) {
         kvo.transportStatus = steps[i].first;
         kvo.Clear();
         Tick();
-        EXPECT_EQ(SessionState, steps[i].second);
+        EXPECT_EQ(form->Session().State(), steps[i].second);
     }
     EXPECT_FALSE(form->Session().Flags().ReadPending);
 }

@@ -275,7 +275,7 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
     DeviceRequest.Component = 130;
 
     const QByteArray apdu = FromHex("00 B0 00 00 02");
-    EXPECT_EQ(form->SC().SendSCCommand(133, 5, apdu).has_value(), p.completed);
+    EXPECT_EQ(form->Session().SmartCard().SendSCCommand(133, 5, apdu).has_value(), p.completed);
 
     QStringList want = {"Wait ctl1 to1", "Call c2 f133 in=00 B0 00 00 02"};
     if (p.callResult == 0 && p.callStatus == 128)
@@ -374,9 +374,9 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
 
     EXPECT_EQ(c().Label19->text(), QStringLiteral("SmartCard"));
     EXPECT_EQ(c().Label20->text(), QStringLiteral("3B  02  14  50  "));
-    EXPECT_EQ(form->SC().AtrText, FromHex("3B 02 14 50"));
-    EXPECT_EQ(form->SC().AtrLength, 4);
-    EXPECT_EQ(form->SC().AtrParams, ParamRecord());
+    EXPECT_EQ(form->Session().SmartCard().Card().AtrText, FromHex("3B 02 14 50"));
+    EXPECT_EQ(form->Session().SmartCard().Card().AtrLength, 4);
+    EXPECT_EQ(form->Session().SmartCard().Card().AtrParams, ParamRecord());
     const std::pair<QLabel *, const char *> grid[] = {{c().Label34, "3B"},
                                                       {c().Label35, "02"},
                                                       {c().Label36, "11"},
@@ -403,11 +403,12 @@ TEST_F(SmartCardTest, CardIsShownAndDeactivated)
     EXPECT_EQ(c().Label26->text(), QStringLiteral("Marabel Quillon"));
     EXPECT_EQ(c().Label27->text(), QStringLiteral("Tobrin"));
     EXPECT_TRUE(NamesVisible());
-    EXPECT_EQ(form->SC().PersonalRecord, PersonalFile("Marabel^Quillon^Tobrin^1999^"));
+    EXPECT_EQ(form->Session().SmartCard().Card().PersonalRecord,
+              PersonalFile("Marabel^Quillon^Tobrin^1999^"));
     EXPECT_TRUE(PhotoShown());
     EXPECT_FALSE(c().PictureProgress->isVisibleTo(form.get()));
     EXPECT_FALSE(c().Label5->isVisibleTo(form.get()));
-    EXPECT_EQ(form->SC().PhotoData, picture);
+    EXPECT_EQ(form->Session().SmartCard().Card().PhotoData, picture);
     EXPECT_EQ(PhotoOnDisk(), picture);
 }
 
@@ -511,7 +512,7 @@ TEST_P(PhotoLengthTest, ReadsAcceptedLengthsInChunks)
     EXPECT_EQ(Requests().back(), QStringLiteral("Call c2 f129 in="));
     if (p.read) {
         EXPECT_FALSE(ProgressShown());
-        EXPECT_EQ(form->SC().PhotoData, photo);
+        EXPECT_EQ(form->Session().SmartCard().Card().PhotoData, photo);
         EXPECT_EQ(PhotoOnDisk(), photo);
     } else {
         // Stopped with the progress display up and nothing written.
@@ -691,7 +692,7 @@ TEST_F(SmartCardTest, AtrLabelNamesTheCardFromTheListOfKnownCards)
          QString()},
     };
     for (const auto &k : cases) {
-        form->SC().KnownCards().UseList(k.list);
+        form->SCView().KnownCards().UseList(k.list);
         card.atr = FromHex(k.atr);
         Press(0);
         const QString shown = c().Label20->text();
@@ -702,7 +703,7 @@ TEST_F(SmartCardTest, AtrLabelNamesTheCardFromTheListOfKnownCards)
                              QStringLiteral("  "))
             << k.what;
     }
-    form->SC().ClearSCData();
+    form->ClearSCData();
     EXPECT_EQ(c().Label20->toolTip(), QString());
 }
 
@@ -762,7 +763,7 @@ TEST_F(SmartCardTest, PhotoReplacesALinkAtItsNameAndLeavesTheTargetAlone)
 
 QString NotSaved(int error)
 {
-    return SmartCard::kPhotoNotSaved + QString::fromLocal8Bit(std::strerror(error));
+    return SmartCardReader::kPhotoNotSaved + QString::fromLocal8Bit(std::strerror(error));
 }
 
 TEST_F(SmartCardTest, PhotoIsShownEvenWhenTheFileCannotBeWritten)

@@ -56,9 +56,9 @@ protected:
         kvo.model = model;
         kvo.transportStatus = 0;
         Load();
-        for (int i = 0; i < 10 && SessionState != 3; ++i)
+        for (int i = 0; i < 10 && form->Session().State() != 3; ++i)
             Tick();
-        EXPECT_EQ(SessionState, 3);
+        EXPECT_EQ(form->Session().State(), 3);
         kvo.Clear();
         return *form;
     }

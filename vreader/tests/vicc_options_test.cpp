@@ -98,6 +98,8 @@ TEST(ViccOptions, TheToolTakesThePortEitherWay)
         "vreader-vicc: --port takes a whole number from 1 to 65535, not \"x\"; see vreader-vicc --help\n");
     EXPECT_EQ(run("--help", output), 0);
     EXPECT_EQ(output.rfind("Usage: vreader-vicc [options] CARD_ID", 0), 0u) << output;
+    EXPECT_EQ(run("--version", output), 0);
+    EXPECT_EQ(output.rfind("vreader-vicc ", 0), 0u) << output;
 }
 
 } // namespace

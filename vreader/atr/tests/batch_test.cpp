@@ -333,9 +333,14 @@ TEST(AtrDecodeBatch, InstalledListUnlessNoneIsAsked) {
 }
 
 TEST(AtrDecodeBatch, VersionAndHelp) {
+  // The version as every tool of the tree prints it: the project's, in
+  // plain numbers without leading zeros.
   const Outcome v = Decode({"--version"});
   EXPECT_EQ(v.code, kExitOk);
-  EXPECT_TRUE(v.out.starts_with("atrdecode ")) << v.out;
+  EXPECT_EQ(v.out, std::string("atrdecode ") + KVO_ATRDECODE_VERSION + "\n");
+  EXPECT_TRUE(std::regex_match(
+      v.out, std::regex("atrdecode (0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*)){2}\n")))
+      << v.out;
   EXPECT_NE(Decode({"--help"}).out.find("--json"), std::string::npos);
 }
 

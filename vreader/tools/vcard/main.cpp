@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char *kUsage =
-    "Usage: vreader-vicc [options] CARD_ID   (or --help)\n"
+    "Usage: vreader-vicc [options] CARD_ID   (or --help, --version)\n"
     "Serves the chip of a demo card of the virtual reader to pcscd through vpcd,\n"
     "or a contactless card as a reader's contactless field presents it (CARD_ID\n"
     "picc_...; put it in vpcd's second reader, --port 35964).\n"
@@ -72,6 +72,10 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stdout);
         for (const vreader::vicc::Picc &picc : vreader::vicc::Piccs())
             std::printf("  %-18s %s\n", picc.id.c_str(), picc.label.c_str());
+        return kStopped;
+    }
+    if (o.version) {
+        std::fputs("vreader-vicc " KVO_VICC_VERSION "\n", stdout);
         return kStopped;
     }
     std::string config(vreader::BuiltinConfigText());

@@ -11,7 +11,7 @@ namespace vreader::vicc {
 namespace {
 
 // Long options without a short form; getopt_long returns these.
-enum : int { kConfig = 256, kHost, kPort, kWaitMs, kGetResponse, kResendLe, kPullAfter, kHelp };
+enum : int { kConfig = 256, kHost, kPort, kWaitMs, kGetResponse, kResendLe, kPullAfter, kHelp, kVersion };
 
 constexpr option kLongOptions[] = {{"config", required_argument, nullptr, kConfig},
                                    {"host", required_argument, nullptr, kHost},
@@ -21,6 +21,7 @@ constexpr option kLongOptions[] = {{"config", required_argument, nullptr, kConfi
                                    {"resend-le", no_argument, nullptr, kResendLe},
                                    {"pull-after", required_argument, nullptr, kPullAfter},
                                    {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
                                    {nullptr, 0, nullptr, 0}};
 
 // "-": the card comes back in its place (as 1), whatever POSIXLY_CORRECT
@@ -94,6 +95,7 @@ bool ParseArguments(std::span<const std::string> args, Options &o, std::string &
         case kGetResponse: o.modes.getResponse = true; break;
         case kResendLe: o.modes.resendLe = true; break;
         case kHelp: o.help = true; break;
+        case kVersion: o.version = true; break;
         case ':':
             error = NameOf(optopt) + " needs a value";
             fine = false;
@@ -112,7 +114,7 @@ bool ParseArguments(std::span<const std::string> args, Options &o, std::string &
     for (int i = optind; i < argc; ++i)
         if (!card(argv[i]))
             return false;
-    if (o.card.empty() && !o.help) {
+    if (o.card.empty() && !o.help && !o.version) {
         error = "no CARD_ID given";
         return false;
     }

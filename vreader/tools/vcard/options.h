@@ -19,6 +19,7 @@ struct Options {
     Modes modes;
     std::string card;
     bool help = false;
+    bool version = false;
 };
 
 // `args` without the program's name. False on a usage error, with one line

@@ -1,0 +1,54 @@
+#pragma once
+// Paints the smart-card area and the cardholder panel as a slot is
+// processed: captions, the ATR and its grid, data rate, protocol, the
+// cardholder's name and the photo with its transfer's progress.
+
+#include "app/maincontrols.h"
+#include "smartcard/cardnames.h"
+#include "smartcard/smartcardreader.h"
+
+#include <functional>
+
+namespace pelmora {
+
+class SmartCardView : public SlotEvents {
+public:
+    // `showStatus` puts a message on the status line at once.
+    SmartCardView(const MainControls &controls, std::function<void(const QString &)> showStatus)
+        : c_(controls), showStatus_(std::move(showStatus))
+    {
+    }
+
+    // Blanks the area and hides the cardholder panel.
+    void Clear();
+
+    // The list of known cards that names the ATR in its label's tooltip.
+    CardNames &KnownCards() { return knownCards_; }
+
+    // --- SlotEvents ---
+    void SlotStarted(uint8_t slot) override;
+    void SlotActivated(const QByteArray &atr) override;
+    void SlotNotActivated() override;
+    void AtrRecordRead(const QByteArray &record) override;
+    void DataRateRead(const QString &text) override;
+    void ProtocolRead(const QString &text) override;
+    void CardholderRead(const PersonalFields &fields) override;
+    void CardholderShown() override;
+    void PhotoStarted(int length) override;
+    void PhotoChunkRead(int received) override;
+    void PhotoTransferred() override;
+    void PhotoRead(const QByteArray &photo) override;
+    void ShowStatus(const QString &text) override;
+
+private:
+    // The ATR label's tooltip: the names the list of known cards gives it.
+    void ShowCardNames(const QByteArray &atr);
+    void HideCardholderPanel();
+
+    const MainControls &c_;
+    std::function<void(const QString &)> showStatus_;
+    CardNames knownCards_;
+    QByteArray shownAtr_; // the ATR the label shows
+};
+
+} // namespace pelmora

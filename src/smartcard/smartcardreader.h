@@ -1,0 +1,124 @@
+#pragma once
+// The smart-card side of the reader: the one exchange routine, a slot's
+// selection, activation and deactivation, the reader's ATR record, data
+// rate and protocol, and the cardholder's record and photo. Requests go
+// out in the reader's order and a SlotResult comes back; what the window
+// must show while the exchange runs is told to SlotEvents at that moment.
+
+#include "smartcard/atrtext.h"
+#include "smartcard/cardholder.h"
+#include "smartcard/scevents.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace pelmora {
+
+struct SlotResult;
+
+// What a slot's processing puts on the screen, each at the moment it comes
+// between two requests.
+class SlotEvents {
+public:
+    virtual ~SlotEvents() = default;
+    // Processing of `slot` begins: its captions, the cardholder panel hidden.
+    virtual void SlotStarted(uint8_t slot) { (void)slot; }
+    // The slot answered its activation with `atr`.
+    virtual void SlotActivated(const QByteArray &atr) { (void)atr; }
+    // The slot could not be activated.
+    virtual void SlotNotActivated() {}
+    // The reader's decoded ATR parameter record.
+    virtual void AtrRecordRead(const QByteArray &record) { (void)record; }
+    virtual void DataRateRead(const QString &text) { (void)text; }
+    virtual void ProtocolRead(const QString &text) { (void)text; }
+    // The cardholder's name and third field, not yet shown.
+    virtual void CardholderRead(const PersonalFields &fields) { (void)fields; }
+    // The cardholder's name and third field are shown now.
+    virtual void CardholderShown() {}
+    // The photo transfer begins: `length` bytes announced.
+    virtual void PhotoStarted(int length) { (void)length; }
+    // One chunk of the photo arrived: `received` is how far the file has been read.
+    virtual void PhotoChunkRead(int received) { (void)received; }
+    // The whole photo arrived: the transfer's progress display goes.
+    virtual void PhotoTransferred() {}
+    // The photo's bytes, to be shown.
+    virtual void PhotoRead(const QByteArray &photo) { (void)photo; }
+    // A progress message for the status line, shown at once.
+    virtual void ShowStatus(const QString &text) { (void)text; }
+    // The slot is done with (deactivated, when it was selected).
+    virtual void SlotFinished(const SlotResult &result) { (void)result; }
+};
+
+// Everything one slot gave.
+struct SlotResult {
+    uint8_t Slot = 0;
+    bool Selected = false;
+    std::optional<QByteArray> Atr;    // the activation's reply
+    QByteArray AtrRecord;             // the reader's ATR parameter record, empty when not read
+    std::optional<AtrGrid> AtrFields; // decoded from the record
+    std::optional<QString> DataRate;  // "9600 bits/sec"
+    std::optional<QString> Protocol;  // "Using IS0 7816 T=0 Protocol"
+    std::optional<PersonalFields> Cardholder;
+    std::optional<QByteArray> Photo;      // the whole photo, when it arrived
+    QString PhotoFile;                    // the file written, empty when none
+    std::optional<QString> PhotoNotSaved; // why the photo file was not written
+
+    bool Activated() const { return Atr.has_value(); }
+};
+
+// The data of the last card, kept until the next card arrives.
+struct LastCardData {
+    QByteArray AtrText;
+    int16_t AtrLength = 0;
+    QByteArray AtrParams; // the reader's ATR parameter record as last read
+    QByteArray PhotoData;
+    QByteArray PersonalRecord; // fixed length, kPersonalRecordBytes
+};
+
+class SmartCardReader {
+public:
+    // The photo file, in the photo folder.
+    static constexpr const char *kPhotoFileName = "timage1.jpg";
+    // The status message when the photo file could not be written, before
+    // the system's reason.
+    static inline const QString kPhotoNotSaved = QStringLiteral("  Photo  Not  Saved:  ");
+
+    // `photoFolder`: where the photo file goes; empty: the current folder.
+    explicit SmartCardReader(QString photoFolder = QString()) : photoFolder_(std::move(photoFolder)) {}
+
+    // Selects, activates, reads and deactivates one slot (0: the card in
+    // the reader, 1..7: the SAM sockets).
+    SlotResult ProcessSlot(uint8_t slot, SlotEvents &events);
+
+    // One command to the smart-card interface; the reply when it completed.
+    std::optional<QByteArray> SendSCCommand(int32_t function, int32_t length, const QByteArray &data);
+    // An APDU exchanged with the selected, activated slot.
+    std::optional<QByteArray> SendApdu(const QByteArray &apdu);
+    // Why the last exchange failed, for the event log.
+    const ScFailure &LastFailure() const { return failure_; }
+
+    // How many slots have been processed this run: a slot activated before
+    // the count moved may have been deactivated since.
+    uint64_t SlotsProcessed() const { return slotsProcessed_; }
+
+    // Forgets the previous card's data when a new card arrives.
+    void ForgetCard();
+    const LastCardData &Card() const { return card_; }
+    LastCardData &Card() { return card_; }
+
+private:
+    void ReadAtrDetails(SlotResult &result, SlotEvents &events);
+    void ReadCardholderData(SlotResult &result, SlotEvents &events);
+    // The photo half of ReadCardholderData; false when it stopped.
+    bool ReadPhoto(SlotResult &result, SlotEvents &events);
+    void SavePhoto(SlotResult &result, SlotEvents &events);
+
+    QString photoFolder_;
+    LastCardData card_;
+    ScFailure failure_;
+    uint64_t slotsProcessed_ = 0;
+};
+
+} // namespace pelmora

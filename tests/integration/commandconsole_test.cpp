@@ -1,0 +1,183 @@
+// The "Commands" window on the virtual reader: APDUs to a SAM with their
+// status words, what is refused before anything is sent, scripts that stop
+// at the first unexpected status word, raw device requests, and requests
+// that wait while a card step holds the record.
+
+#include "app/commandconsole.h"
+#include "base/eventlog.h"
+#include "integration/virtual_reader_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pelmora;
+
+namespace {
+
+const char *kConfig = R"json({
+  "hand": { "insertDelayMs": 60000 },
+  "models": [ { "name": "Tolvane M3", "transport": "motorised" } ],
+  "cards": [
+    { "id": "transit", "label": "Transit SAM",
+      "chip": { "atr": "3B 9C 96 80 1F 03 80 5A 53 41 4D 20 54 52 41 4E 53 31 58" } },
+    { "id": "id", "label": "Chip ID card",
+      "chip": { "atr": "3B 95 18 80 31 FE 45 80 31 80 61 B0 67",
+                "personal": "QUILLON^MARABEL^Tobrin^1975-03-14^ID 4471 0093^" } }
+  ],
+  "instances": [ { "name": "Motor", "model": "Tolvane M3", "sams": { "1": "transit" }, "deck": ["id"] } ]
+})json";
+
+class CommandConsoleTest : public VirtualReaderTest {
+protected:
+    CommandConsoleTest() : VirtualReaderTest(kConfig) {}
+
+    CommandConsole &Open()
+    {
+        Start("Motor");
+        for (int i = 0; i < 20 && form->Session().State() != 3; ++i)
+            Tick();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+        CommandConsole *console = form->Commands();
+        EXPECT_NE(console, nullptr);
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_EQ(console->windowTitle(), QStringLiteral("Commands"));
+        return *console;
+    }
+
+    static QStringList LogLines()
+    {
+        QStringList lines;
+        for (const QString &l : Log().Lines())
+            if (l.contains(QStringLiteral("Commands: ")))
+                lines << l;
+        return lines;
+    }
+};
+
+TEST_F(CommandConsoleTest, AnApduToASamShowsTheAtrTheExchangeAndItsMeaning)
+{
+    CommandConsole &console = Open();
+    console.SetTarget(1);
+    console.SendText(QStringLiteral("0x00 0xA4 0x04 0x00 0x00"));
+    const QString t = console.Transcript();
+    EXPECT_TRUE(
+        t.contains(QStringLiteral("SAM 1: ATR 3B 9C 96 80 1F 03 80 5A 53 41 4D 20 54 52 41 4E 53 31 58")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("> 00 A4 04 00 00"))) << t.toStdString();
+    EXPECT_TRUE(
+        t.contains(QRegularExpression(QStringLiteral("\n< [0-9A-F]{2} [0-9A-F]{2}  \\S.*\\(\\d+ ms\\)"))))
+        << t.toStdString();
+    const QStringList log = LogLines();
+    EXPECT_FALSE(log.filter(QStringLiteral("Commands: SAM 1: 00 A4 04 00 00 -> ")).isEmpty())
+        << log.join(u'\n').toStdString();
+
+    // The card cycle goes on meanwhile, and the next command needs no new activation.
+    Tick();
+    console.SendText(QStringLiteral("00A4040000"));
+    EXPECT_EQ(console.Transcript().count(QStringLiteral("SAM 1: ATR")), 1);
+}
+
+TEST_F(CommandConsoleTest, WhatIsNoCommandIsOneLineAndNothingIsSent)
+{
+    CommandConsole &console = Open();
+    const struct {
+        const char *typed;
+        const char *says;
+    } cases[] = {
+        {"00 A4 04 00 05 01 02", "Lc says 5 bytes of data but 2 follow"},
+        {"00 A4 0", "odd number of hex digits"},
+        {"00 A4", "4"},
+        {"hello", "not a hex digit"},
+    };
+    for (const auto &c : cases) {
+        const int before = int(LogLines().size());
+        console.SendText(QString::fromLatin1(c.typed));
+        const QString last = console.Transcript().split(u'\n').constLast();
+        EXPECT_TRUE(last.startsWith(QStringLiteral("! "))) << c.typed << ": " << last.toStdString();
+        EXPECT_TRUE(last.contains(QString::fromLatin1(c.says))) << c.typed << ": " << last.toStdString();
+        EXPECT_TRUE(last.endsWith(QStringLiteral("nothing sent"))) << last.toStdString();
+        EXPECT_EQ(LogLines().size(), before) << c.typed;
+    }
+}
+
+TEST_F(CommandConsoleTest, AScriptStopsAtTheFirstUnexpectedStatusWordAndSaysWhere)
+{
+    CommandConsole &console = Open();
+    console.SetTarget(1);
+    const QString script = QStringLiteral("# a SAM\n"
+                                          "reset\n"
+                                          "00 A4 04 00 00\n"
+                                          "00 A4 04 00 00 => 12 34\n"
+                                          "00 A4 04 00 00\n");
+    EXPECT_FALSE(console.RunScript(script));
+    const QString t = console.Transcript();
+    EXPECT_TRUE(t.contains(
+        QRegularExpression(QStringLiteral("! line 4: expected 12 34, got [0-9A-F]{2} [0-9A-F]{2}"))))
+        << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("> 00 A4 04 00 00")), 2);
+
+    EXPECT_FALSE(console.RunScript(QStringLiteral("00 A4\nzz\n")));
+    EXPECT_TRUE(console.Transcript().endsWith(QStringLiteral("! The script was not run")));
+}
+
+TEST_F(CommandConsoleTest, ARequestAskedForDuringACardStepWaitsUntilItIsOver)
+{
+    CommandConsole &console = Open();
+    console.SetTarget(1);
+    const qsizetype logged = LogLines().size();
+    {
+        RequestGate::Hold step(form->Gate());
+        console.SendText(QStringLiteral("00A4040000"));
+        EXPECT_FALSE(console.Transcript().contains(QStringLiteral("> 00 A4 04 00 00")));
+        EXPECT_EQ(LogLines().size(), logged);
+    }
+    EXPECT_TRUE(console.Transcript().contains(QStringLiteral("> 00 A4 04 00 00")));
+}
+
+TEST_F(CommandConsoleTest, RawDeviceRequestsNameTheirResult)
+{
+    CommandConsole &console = Open();
+    console.SendDeviceRequest({CommandConsole::Operation::Get, 130, 0, 1, {}});
+    const QString t = console.DeviceTranscript();
+    EXPECT_TRUE(t.contains(QStringLiteral("Get transport (130) / status (0), type int32 (1)")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("-> KVO_OK (0), Status 0, OutLength 4"))) << t.toStdString();
+
+    console.SendDeviceRequest({CommandConsole::Operation::Call, 77, 5, 0, {}});
+    EXPECT_FALSE(console.DeviceTranscript().contains(QStringLiteral("KVO_OK (0)\n-> KVO_OK")));
+    EXPECT_EQ(console.DeviceTranscript().count(QStringLiteral("-> KVO_OK (0)")), 1)
+        << console.DeviceTranscript().toStdString();
+
+    // Names come from the contract: the transport's eject is listed by name.
+    auto *op = console.findChild<QComboBox *>(QStringLiteral("operationBox"));
+    auto *component = console.findChild<QComboBox *>(QStringLiteral("componentBox"));
+    auto *member = console.findChild<QComboBox *>(QStringLiteral("memberBox"));
+    op->setCurrentIndex(op->findText(QStringLiteral("Call")));
+    component->setCurrentIndex(component->findText(QStringLiteral("transport (130)")));
+    EXPECT_GE(member->findText(QStringLiteral("eject (129)")), 0);
+}
+
+TEST_F(CommandConsoleTest, UpAndDownRecallWhatWasSent)
+{
+    CommandConsole &console = Open();
+    QLineEdit *line = console.CommandLine();
+    for (const char *typed : {"00A4040000", "00 B0 00 00 02"}) {
+        line->setText(QString::fromLatin1(typed));
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    EXPECT_TRUE(line->text().isEmpty());
+    QTest::keyClick(line, Qt::Key_Up);
+    EXPECT_EQ(line->text(), QStringLiteral("00 B0 00 00 02"));
+    QTest::keyClick(line, Qt::Key_Up);
+    EXPECT_EQ(line->text(), QStringLiteral("00A4040000"));
+    QTest::keyClick(line, Qt::Key_Down);
+    QTest::keyClick(line, Qt::Key_Down);
+    EXPECT_TRUE(line->text().isEmpty());
+}
+
+} // namespace
