@@ -256,6 +256,115 @@ Json HistoricalJson(const HistoricalBytes &h) {
   return j;
 }
 
+Json InterfaceJson(const Atr &atr) {
+  Json groups = Json::array();
+  for (const InterfaceGroup &g : atr.groups) {
+    Json group = Json::object();
+    if (g.ta) group["ta"] = *g.ta;
+    if (g.tb) group["tb"] = *g.tb;
+    if (g.tc) group["tc"] = *g.tc;
+    if (g.td) group["td"] = *g.td;
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+Json GuardTimeJson(const Parameters &p) {
+  Json guard = Json::object();
+  if (p.n == kMinimumGuardTime) {
+    guard["minimum"] = true;
+    guard["t0Etu"] = kCharacterEtu;
+    guard["t1Etu"] = kMinimumT1Etu;
+  } else {
+    guard["minimum"] = false;
+    guard["etu"] = kCharacterEtu + p.n;
+  }
+  return guard;
+}
+
+Json BitRatesJson(const Parameters &p, const ReportContext &context) {
+  Json rates = Json::array();
+  for (const Clock &c : Clocks(p, context)) {
+    Json rate = Json::object();
+    rate["clockMHz"] = c.mhz;
+    if (c.fmax) rate["fmax"] = true;
+    const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
+    if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
+    rates.push_back(std::move(rate));
+  }
+  return rates;
+}
+
+// The fields of an ATR with structure, after "ts".
+void AddParameters(Json &j, const Atr &atr, const Examination &e,
+                   const ReportContext &context) {
+  const Parameters &p = *e.parameters;
+  j["t0"] = atr.t0;
+  j["convention"] = p.inverse ? "inverse" : "direct";
+  j["interface"] = InterfaceJson(atr);
+  j["historical"] = ByteArray(atr.historical);
+  if (atr.tck) {
+    j["tck"] = *atr.tck;
+    j["tckValid"] = atr.tckValid;
+  }
+  if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
+
+  Json protocols = Json::array();
+  for (unsigned t = 0; t < kGlobalBytesType; ++t) {
+    if (p.Supports(t)) protocols.push_back(t);
+  }
+  j["protocols"] = std::move(protocols);
+  j["globalBytes"] = p.Supports(kGlobalBytesType);
+  j["fiCode"] = p.fiCode;
+  j["diCode"] = p.diCode;
+  if (p.fi != 0) j["fi"] = p.fi;
+  if (p.di != 0) j["di"] = p.di;
+  if (p.fi != 0 && p.di != 0) {
+    Json fd = Json::object();
+    fd["exact"] = static_cast<double>(p.fi) / p.di;
+    fd["text"] = ExactRatioText(p.fi, p.di);
+    fd["reader"] = p.clocksPerBit;
+    j["fd"] = std::move(fd);
+  }
+  if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
+  j["n"] = p.n;
+  j["guardTime"] = GuardTimeJson(p);
+  if (p.Supports(0)) j["wi"] = p.wi;
+  if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
+  j["voltageCode"] = p.voltageCode;
+  if (p.Supports(1)) {
+    j["ifsc"] = p.ifsc;
+    j["cwi"] = p.cwi;
+    j["bwi"] = p.bwi;
+    j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
+  }
+  j["bitRates"] = BitRatesJson(p, context);
+}
+
+Json CardsJson(const ReportContext &context) {
+  Json cards = Json::array();
+  for (const atrnames::CardEntry *card : context.cards) {
+    Json names = Json::array();
+    for (const std::string &name : card->names) names.push_back(Utf8Text(name));
+    Json entry = Json::object();
+    entry["atr"] = Utf8Text(card->atr);
+    entry["names"] = std::move(names);
+    cards.push_back(std::move(entry));
+  }
+  return cards;
+}
+
+Json ProblemsJson(const std::vector<Problem> &problems) {
+  Json list = Json::array();
+  for (const Problem &p : problems) {
+    Json problem = Json::object();
+    problem["code"] = Utf8Text(p.code);
+    problem["text"] = Utf8Text(p.text);
+    list.push_back(std::move(problem));
+  }
+  return list;
+}
+
 }  // namespace
 
 void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
@@ -339,7 +448,6 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
 void AppendJson(std::string &out, std::span<const std::uint8_t> input,
                 const Examination &e, const ReportContext &context) {
   const ParseOutcome &s = e.structure;
-  const Atr &atr = s.atr;
   Json j = Json::object();
   j["input"] = HexList(input);
   j["atr"] = HexList(e.atr);
@@ -350,96 +458,11 @@ void AppendJson(std::string &out, std::span<const std::uint8_t> input,
     j["missing"] = static_cast<long long>(s.missing);
     j["missingAtLeast"] = s.missingOpen;
   }
-  if (!input.empty()) j["ts"] = atr.ts;
-  if (e.parameters) {
-    const Parameters &p = *e.parameters;
-    j["t0"] = atr.t0;
-    j["convention"] = p.inverse ? "inverse" : "direct";
-    Json groups = Json::array();
-    for (const InterfaceGroup &g : atr.groups) {
-      Json group = Json::object();
-      if (g.ta) group["ta"] = *g.ta;
-      if (g.tb) group["tb"] = *g.tb;
-      if (g.tc) group["tc"] = *g.tc;
-      if (g.td) group["td"] = *g.td;
-      groups.push_back(std::move(group));
-    }
-    j["interface"] = std::move(groups);
-    j["historical"] = ByteArray(atr.historical);
-    if (atr.tck) {
-      j["tck"] = *atr.tck;
-      j["tckValid"] = atr.tckValid;
-    }
-    if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
-
-    Json protocols = Json::array();
-    for (unsigned t = 0; t < kGlobalBytesType; ++t) {
-      if (p.Supports(t)) protocols.push_back(t);
-    }
-    j["protocols"] = std::move(protocols);
-    j["globalBytes"] = p.Supports(kGlobalBytesType);
-    j["fiCode"] = p.fiCode;
-    j["diCode"] = p.diCode;
-    if (p.fi != 0) j["fi"] = p.fi;
-    if (p.di != 0) j["di"] = p.di;
-    if (p.fi != 0 && p.di != 0) {
-      Json fd = Json::object();
-      fd["exact"] = static_cast<double>(p.fi) / p.di;
-      fd["text"] = ExactRatioText(p.fi, p.di);
-      fd["reader"] = p.clocksPerBit;
-      j["fd"] = std::move(fd);
-    }
-    if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
-    j["n"] = p.n;
-    Json guard = Json::object();
-    if (p.n == kMinimumGuardTime) {
-      guard["minimum"] = true;
-      guard["t0Etu"] = kCharacterEtu;
-      guard["t1Etu"] = kMinimumT1Etu;
-    } else {
-      guard["minimum"] = false;
-      guard["etu"] = kCharacterEtu + p.n;
-    }
-    j["guardTime"] = std::move(guard);
-    if (p.Supports(0)) j["wi"] = p.wi;
-    if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
-    j["voltageCode"] = p.voltageCode;
-    if (p.Supports(1)) {
-      j["ifsc"] = p.ifsc;
-      j["cwi"] = p.cwi;
-      j["bwi"] = p.bwi;
-      j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
-    }
-    Json rates = Json::array();
-    for (const Clock &c : Clocks(p, context)) {
-      Json rate = Json::object();
-      rate["clockMHz"] = c.mhz;
-      if (c.fmax) rate["fmax"] = true;
-      const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
-      if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
-      rates.push_back(std::move(rate));
-    }
-    j["bitRates"] = std::move(rates);
-  }
+  if (!input.empty()) j["ts"] = s.atr.ts;
+  if (e.parameters) AddParameters(j, s.atr, e, context);
   if (e.historical) j["historicalBytes"] = HistoricalJson(*e.historical);
-  Json cards = Json::array();
-  for (const atrnames::CardEntry *card : context.cards) {
-    Json names = Json::array();
-    for (const std::string &name : card->names) names.push_back(Utf8Text(name));
-    Json entry = Json::object();
-    entry["atr"] = Utf8Text(card->atr);
-    entry["names"] = std::move(names);
-    cards.push_back(std::move(entry));
-  }
-  j["cards"] = std::move(cards);
-  Json problems = Json::array();
-  for (const Problem &p : e.problems) {
-    Json problem = Json::object();
-    problem["code"] = Utf8Text(p.code);
-    problem["text"] = Utf8Text(p.text);
-    problems.push_back(std::move(problem));
-  }
-  j["problems"] = std::move(problems);
+  j["cards"] = CardsJson(context);
+  j["problems"] = ProblemsJson(e.problems);
   // Compact, text as it is; `replace` only guards a text Utf8Text missed.
   out += AsAtrdecodeWritesIt(
       j.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -113,6 +113,47 @@ bool ParseClock(const char *text, Options &o, std::ostream &err) {
   return true;
 }
 
+// One option or ATR getopt_long returned; false on a bad value.
+bool TakeOption(int c, Options &o, std::ostream &err) {
+  switch (c) {
+    case 1:
+      o.atrs.push_back(optarg);
+      break;
+    case 'v':
+      // The details it used to ask for are part of every report now.
+      break;
+    case 'h':
+      o.help = true;
+      break;
+    case kJsonOption:
+      o.json = true;
+      break;
+    case kNoListOption:
+      o.noList = true;
+      break;
+    case kVersionOption:
+      o.version = true;
+      break;
+    case kListOption:
+      o.list = optarg;
+      break;
+    case kClockOption:
+      return ParseClock(optarg, o, err);
+  }
+  return true;
+}
+
+// What is wrong with `word`, where getopt_long stopped with ':' or '?'.
+std::string ProblemWith(int c, const std::string &word) {
+  if (c == ':') return LongName(optopt) + " needs a value";
+  if (optopt != 0 && word.starts_with("--") &&
+      word.find('=') != std::string::npos)
+    return LongName(optopt) + " takes no value";
+  // A negative number is no option, but "-3B" is no ATR either: both are
+  // reported as unknown options.
+  return "unknown option " + word.substr(0, kExcerptLength);
+}
+
 // Options may come before, between and after the ATRs; "--opt value" and
 // "--opt=value" alike, "--" ends them.
 bool ParseOptions(std::span<const std::string> args, Options &o,
@@ -127,53 +168,18 @@ bool ParseOptions(std::span<const std::string> args, Options &o,
   optind = 0;  // glibc: start afresh, also after an earlier run
   opterr = 0;  // the messages are ours
   for (;;) {
-    // The word being read when getopt_long stops on a problem.
+    // The word being read, should getopt_long stop on it.
     const int at = std::max(optind, 1);
     const std::string word =
         at < argc ? words[static_cast<std::size_t>(at)] : "";
     const int c =
         getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
-    switch (c) {
-      case 1:
-        o.atrs.push_back(optarg);
-        break;
-      case 'v':
-        // The details it used to ask for are part of every report now.
-        break;
-      case 'h':
-        o.help = true;
-        break;
-      case kJsonOption:
-        o.json = true;
-        break;
-      case kNoListOption:
-        o.noList = true;
-        break;
-      case kVersionOption:
-        o.version = true;
-        break;
-      case kListOption:
-        o.list = optarg;
-        break;
-      case kClockOption:
-        if (!ParseClock(optarg, o, err)) return false;
-        break;
-      case ':':
-        err << "atrdecode: " << LongName(optopt) << " needs a value\n";
-        return false;
-      default:
-        if (optopt != 0 && word.starts_with("--") &&
-            word.find('=') != std::string::npos) {
-          err << "atrdecode: " << LongName(optopt) << " takes no value\n";
-          return false;
-        }
-        // A negative number is no option, but "-3B" is no ATR either: both
-        // are reported as unknown options.
-        err << "atrdecode: unknown option " << word.substr(0, kExcerptLength)
-            << "\n";
-        return false;
+    if (c == ':' || c == '?') {
+      err << "atrdecode: " << ProblemWith(c, word) << "\n";
+      return false;
     }
+    if (!TakeOption(c, o, err)) return false;
   }
   // After "--", everything is an ATR.
   for (int i = optind; i < argc; ++i) o.atrs.push_back(argv[i]);

@@ -46,6 +46,55 @@ bool Number(const char *text, int min, int max, int &value)
     return true;
 }
 
+bool TakeCard(const std::string &id, Options &o, std::string &error)
+{
+    if (id.empty())
+        error = "the card id is empty";
+    else if (!o.card.empty())
+        error = "one card at a time: \"" + o.card + "\" and \"" + id + "\"";
+    else
+        o.card = id;
+    return error.empty();
+}
+
+bool TakeNumber(int which, int min, int max, int &value, std::string &error)
+{
+    if (Number(optarg, min, max, value))
+        return true;
+    error = NameOf(which) + " takes a whole number from " + std::to_string(min) + " to " +
+            std::to_string(max) + ", not \"" + optarg + "\"";
+    return false;
+}
+
+// One option or the card getopt_long returned; false, saying why in
+// `error`, on a bad value.
+bool TakeOption(int c, Options &o, std::string &error)
+{
+    switch (c) {
+    case 1: return TakeCard(optarg, o, error);
+    case kConfig: o.configPath = optarg; break;
+    case kHost: o.host = optarg; break;
+    case kPort: return TakeNumber(c, 1, 65535, o.port, error);
+    case kWaitMs: return TakeNumber(c, 0, 600000, o.waitMs, error);
+    case kPullAfter: return TakeNumber(c, 1, 1000000, o.modes.pullAfter, error);
+    case kGetResponse: o.modes.getResponse = true; break;
+    case kResendLe: o.modes.resendLe = true; break;
+    case kHelp: o.help = true; break;
+    case kVersion: o.version = true; break;
+    }
+    return true;
+}
+
+// What is wrong with `word`, where getopt_long stopped with ':' or '?'.
+std::string ProblemWith(int c, const std::string &word)
+{
+    if (c == ':')
+        return NameOf(optopt) + " needs a value";
+    if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
+        return NameOf(optopt) + " takes no value";
+    return "unknown option " + word;
+}
+
 } // namespace
 
 bool ParseArguments(std::span<const std::string> args, Options &o, std::string &error)
@@ -58,61 +107,25 @@ bool ParseArguments(std::span<const std::string> args, Options &o, std::string &
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    const auto card = [&](const std::string &id) {
-        if (id.empty())
-            error = "the card id is empty";
-        else if (!o.card.empty())
-            error = "one card at a time: \"" + o.card + "\" and \"" + id + "\"";
-        else
-            o.card = id;
-        return error.empty();
-    };
-    const auto number = [&](int option, int min, int max, int &value) {
-        if (Number(optarg, min, max, value))
-            return true;
-        error = NameOf(option) + " takes a whole number from " + std::to_string(min) + " to " +
-                std::to_string(max) + ", not \"" + optarg + "\"";
-        return false;
-    };
-
     optind = 0; // glibc: start afresh, also after an earlier run
     opterr = 0; // the messages are ours
     for (;;) {
-        // The word being read when getopt_long stops on a problem.
+        // The word being read, should getopt_long stop on it.
         const int at = std::max(optind, 1);
         const std::string word = at < argc ? words[static_cast<size_t>(at)] : "";
         const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (c == -1)
             break;
-        bool fine = true;
-        switch (c) {
-        case 1: fine = card(optarg); break;
-        case kConfig: o.configPath = optarg; break;
-        case kHost: o.host = optarg; break;
-        case kPort: fine = number(c, 1, 65535, o.port); break;
-        case kWaitMs: fine = number(c, 0, 600000, o.waitMs); break;
-        case kPullAfter: fine = number(c, 1, 1000000, o.modes.pullAfter); break;
-        case kGetResponse: o.modes.getResponse = true; break;
-        case kResendLe: o.modes.resendLe = true; break;
-        case kHelp: o.help = true; break;
-        case kVersion: o.version = true; break;
-        case ':':
-            error = NameOf(optopt) + " needs a value";
-            fine = false;
-            break;
-        default:
-            if (optopt != 0 && word.starts_with("--") && word.find('=') != std::string::npos)
-                error = NameOf(optopt) + " takes no value";
-            else
-                error = "unknown option " + word;
-            fine = false;
+        if (c == ':' || c == '?') {
+            error = ProblemWith(c, word);
+            return false;
         }
-        if (!fine)
+        if (!TakeOption(c, o, error))
             return false;
     }
     // After "--", the card.
     for (int i = optind; i < argc; ++i)
-        if (!card(argv[i]))
+        if (!TakeCard(argv[i], o, error))
             return false;
     if (o.card.empty() && !o.help && !o.version) {
         error = "no CARD_ID given";
