@@ -15,7 +15,6 @@ target_sources(kvo_vreader PRIVATE
   src/pcsc/contactlessdata.cpp src/pcsc/contactlessdata.h
   src/pcsc/contactlessfield.cpp src/pcsc/contactlessfield.h
   src/pcsc/exchange.cpp src/pcsc/exchange.h
-  src/pcsc/pcscconfig.cpp src/pcsc/pcscconfig.h
   src/pcsc/pcscdevice.cpp src/pcsc/pcscdevice.h
   src/pcsc/pcscinstances.cpp src/pcsc/pcscinstances.h
   src/pcsc/readergroups.cpp src/pcsc/readergroups.h)
@@ -31,6 +30,7 @@ endif()
 # in bin/ of the build, where the tests look for it.
 add_library(kvo_vicc STATIC
   tools/vcard/cardsource.cpp tools/vcard/cardsource.h
+  tools/vcard/options.cpp tools/vcard/options.h
   tools/vcard/picc.cpp tools/vcard/picc.h
   tools/vcard/virtualicc.cpp tools/vcard/virtualicc.h
   tools/vcard/vpcdlink.cpp tools/vcard/vpcdlink.h)
@@ -52,7 +52,8 @@ if(BUILD_TESTING)
     tests/pcsc_device_test.cpp tests/pcsc_fake.h
     tests/pcsc_field_test.cpp
     tests/pcsc_vicc_test.cpp
-    tests/pcsc_stack_test.cpp tests/pcsc_stack.h)
+    tests/pcsc_stack_test.cpp tests/pcsc_stack.h
+    tests/vicc_options_test.cpp)
   target_link_libraries(kvo_vreader_pcsc_tests PRIVATE kvo_vicc GTest::gtest_main)
   add_dependencies(kvo_vreader_pcsc_tests vreader-vicc)
   gtest_discover_tests(kvo_vreader_pcsc_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

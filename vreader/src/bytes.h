@@ -1,8 +1,6 @@
 #pragma once
-// Byte strings as the reader sends and receives them, and the request and
-// reply that travel between the C interface and the reader model.
-
-#include "kvo/contract.h"
+// Byte strings as the reader sends and receives them: integers, text and
+// hex digits in and out.
 
 #include <cstdint>
 #include <optional>
@@ -13,23 +11,6 @@
 namespace vreader {
 
 using Bytes = std::vector<uint8_t>;
-
-// What one get, set or call asks of the reader.
-struct Command {
-    int32_t component = 0;
-    int32_t function = 0;
-    int32_t property = 0;
-    int32_t form = 0;
-    Bytes input;
-};
-
-// The reader's answer: a result code, for calls a completion status, and
-// the reply bytes (a text reply carries its terminating zero).
-struct Reply {
-    int32_t code = 0;
-    int32_t status = 0;
-    Bytes data;
-};
 
 // Integers travel least significant byte first.
 inline Bytes Int32Bytes(int32_t value)

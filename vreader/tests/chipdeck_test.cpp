@@ -1,8 +1,9 @@
 // What the chip cards carry and how the shipped decks present them: the
-// photo file holds a whole JPEG of the length it announces, and each
-// instance's chip cards show, through the program's commands, what they
-// are in the deck for.
+// photo file holds a whole JPEG of the length it announces, made when it is
+// first read, and each instance's chip cards show, through the program's
+// commands, what they are in the deck for.
 
+#include "card/chipdefinition.h"
 #include "contactclient.h"
 #include "kvo/kvoapi.h"
 #include "testclock.h"
@@ -107,6 +108,20 @@ TEST(ChipPhoto, ThePhotoFileHoldsAWholeJpegOfTheLengthItAnnounces)
         EXPECT_EQ(reader.ReadWholeFile(), file);
     }
     EXPECT_EQ(photos.size(), 4u); // one portrait per card
+}
+
+TEST(ChipPhoto, AFileMadeOnFirstReadIsMadeOnceForEveryCopyOfTheCard)
+{
+    int made = 0;
+    const vreader::FileContents photo([&made] {
+        ++made;
+        return vreader::Bytes{0x00, 0x03, 0xFF};
+    });
+    const vreader::FileContents copy = photo;
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(copy.Get(), (vreader::Bytes{0x00, 0x03, 0xFF}));
+    EXPECT_EQ(photo.Get(), copy.Get());
+    EXPECT_EQ(made, 1);
 }
 
 // The shipped configuration.

@@ -2,8 +2,8 @@
 // of an instance, and what a section cannot hold (the library then falls
 // back to its built-in configuration, as for any unusable configuration).
 
+#include "config/pcscconfig.h"
 #include "kvo/kvoapi.h"
-#include "pcsc/pcscconfig.h"
 
 #include <gtest/gtest.h>
 

@@ -124,5 +124,50 @@ TEST(AtrDecode, BadUsage) {
   EXPECT_NE(help.out.find("usage:"), std::string::npos);
 }
 
+TEST(AtrDecode, AnOptionTakesItsValueEitherWayAndAnywhere) {
+  const std::string list = KVO_ATR_TEST_DATA "/smartcard_list_sample.txt";
+  const std::string report =
+      Decode({"--clock", "3.5712", "--list", list, "3B 02 14 50"}).out;
+  EXPECT_NE(report.find("at 3.5712 MHz"), std::string::npos) << report;
+  EXPECT_NE(report.find("Card1=Schlumberger"), std::string::npos) << report;
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{
+           {"--clock=3.5712", "--list=" + list, "3B 02 14 50"},
+           {"3B 02 14 50", "--clock", "3.5712", "--list", list},
+           {"-v", "--clock=3.5712", "3B 02 14 50", "--list", list}}) {
+    const Outcome r = Decode(args);
+    EXPECT_EQ(r.code, kExitOk) << args.front();
+    EXPECT_EQ(r.out, report) << args.front();
+  }
+  // After "--" a word that looks like an option is an ATR ('-' separates
+  // bytes).
+  const Outcome operand = Decode({"--", "-3B"});
+  EXPECT_EQ(operand.code, kExitParseFailure);
+  EXPECT_EQ(operand.out, Decode({"3B"}).out);
+}
+
+// The message names the word at fault, in one line before the usage line.
+TEST(AtrDecode, ABadArgumentIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  for (const Case &c : std::vector<Case>{
+           {{"--frobnicate", "3B 02 14 50"}, "unknown option --frobnicate"},
+           {{"-3B", "02"}, "unknown option -3B"},
+           {{"-vx"}, "unknown option -vx"},
+           {{"--json=yes"}, "--json takes no value"},
+           {{"3B 02 14 50", "--list"}, "--list needs a value"},
+           {{"--clock=fast"}, "--clock takes a clock in MHz, not \"fast\""},
+           {{"--clock", "0"}, "--clock takes a clock in MHz, not \"0\""}}) {
+    const Outcome r = Decode(c.args);
+    EXPECT_EQ(r.code, kExitUsage) << c.message;
+    EXPECT_TRUE(r.out.empty()) << c.message;
+    EXPECT_EQ(r.err, std::string("atrdecode: ") + c.message +
+                         "\nusage: atrdecode [OPTIONS] [ATR ...]\n"
+                         "Try atrdecode --help.\n");
+  }
+}
+
 }  // namespace
 }  // namespace kvo::atr::test

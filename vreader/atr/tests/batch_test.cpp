@@ -1,6 +1,7 @@
 // atrdecode on several ATRs at once, its JSON lines and its detail lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -282,6 +283,27 @@ TEST(AtrDecodeBatch, CardNamesFromTheListGiven) {
   EXPECT_EQ(Field(unnamed, "Card1"), "(absent)");
   EXPECT_TRUE(named.starts_with(unnamed)) << named;
   EXPECT_EQ(Field(named, "Card1"), "Nigerian eID Card (blank card)");
+}
+
+// Scripts compare the JSON lines as text: numbers in their shortest form,
+// control characters as \u00XX, and a list's Latin-1 bytes as UTF-8.
+TEST(AtrDecodeBatch, JsonLinesKeepTheirBytes) {
+  const std::string list = testing::TempDir() + "/atrdecode_bytes_list.txt";
+  std::ofstream(list, std::ios::binary)
+      << "3B 02 14 50\n\ttab\there, \x1F\\ \"caf\xE9\" caf\xC3\xA9\n";
+  const Outcome r = Decode({"--json", "--list", list, "--clock", "0.0001",
+                            "--clock", "4", "3B 02 14 50"});
+  EXPECT_NE(r.out.find("\"names\":[\"tab\\u0009here, \\u001F\\\\ "
+                       "\\\"caf\xC3\xA9\\\" caf\xC3\xA9\"]"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"fd\":{\"exact\":372,"), std::string::npos);
+  EXPECT_NE(r.out.find("{\"clockMHz\":1e-04,\"bitsPerSecond\":0.2688172043010"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("{\"clockMHz\":4,\"bitsPerSecond\":10752.68817204301"),
+            std::string::npos);
+  std::remove(list.c_str());
 }
 
 TEST(AtrDecodeBatch, InstalledListUnlessNoneIsAsked) {

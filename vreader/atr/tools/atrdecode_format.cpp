@@ -1,7 +1,9 @@
 #include "atrdecode_format.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "kvo_atr/report.h"
@@ -108,130 +110,259 @@ std::string StatusText(const StatusIndicator &s) {
   return t;
 }
 
-// Appends JSON to a string; the caller keeps the nesting right.
-class Json {
- public:
-  explicit Json(std::string &out) : out_(out) {}
+using Json = nlohmann::ordered_json;
 
-  void Open(char bracket) {
-    Separate();
-    out_ += bracket;
-    first_ = true;
+// Length of the UTF-8 sequence at the start of s (RFC 3629: no overlong
+// forms, no surrogates, nothing past U+10FFFF), 0 if there is none.
+std::size_t Utf8Length(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  // The range the second byte must be in, which rules out the forms above.
+  unsigned char low = 0x80, high = 0xBF;
+  std::size_t n = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
   }
-  void Close(char bracket) {
-    out_ += bracket;
-    first_ = false;
+  if (n == 0 || s.size() < n) return 0;
+  const auto second = static_cast<unsigned char>(s[1]);
+  if (second < low || second > high) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0;
   }
-  Json &Key(std::string_view key) {
-    Separate();
-    Quoted(key);
-    out_ += ':';
-    first_ = true;
-    return *this;
-  }
-  void Text(std::string_view s) {
-    Separate();
-    Quoted(s);
-  }
-  void Int(long long v) {
-    Separate();
-    out_ += std::to_string(v);
-  }
-  void Real(double v) {
-    Separate();
-    out_ += Number(v);
-  }
-  void Bool(bool v) {
-    Separate();
-    out_ += v ? "true" : "false";
-  }
-  void Bytes(std::span<const std::uint8_t> bytes) {
-    Open('[');
-    for (std::uint8_t b : bytes) Int(b);
-    Close(']');
-  }
+  return n;
+}
 
- private:
-  void Separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
+// Text from a card or a list is shown as it is; bytes that are not UTF-8
+// are taken as Latin-1, so the text stays valid UTF-8 for the JSON writer.
+std::string Utf8Text(std::string_view s) {
+  std::string t;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : Utf8Length(s.substr(i));
+    if (n == 0) {
+      t += static_cast<char>(0xC0 | c >> 6);
+      t += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    } else {
+      t.append(s.substr(i, n));
+      i += n;
+    }
   }
-  // Text from a card or a list is shown as it is; bytes that are not UTF-8
-  // are taken as Latin-1 so the line stays valid JSON.
-  void Quoted(std::string_view s) {
-    out_ += '"';
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += static_cast<char>(c);
-      } else if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04X", c);
-        out_ += buf;
-      } else if (c < 0x80) {
-        out_ += static_cast<char>(c);
-      } else {
-        const std::size_t n = Utf8Length(s.substr(i));
-        if (n == 0) {
-          out_ += static_cast<char>(0xC0 | c >> 6);
-          out_ += static_cast<char>(0x80 | (c & 0x3F));
+  return t;
+}
+
+Json ByteArray(std::span<const std::uint8_t> bytes) {
+  Json array = Json::array();
+  for (std::uint8_t b : bytes) array.push_back(b);
+  return array;
+}
+
+// atrdecode has always escaped a control character in a string as \u00XX,
+// upper case, and written a number with a fraction in its shortest form
+// (std::to_chars: 4, 0.5, 1e-04), where nlohmann writes \n or \u001f, and
+// 4.0 or 0.0001. The JSON nlohmann wrote, with those bytes as they were.
+std::string AsAtrdecodeWritesIt(std::string_view json) {
+  static constexpr std::string_view kNumberChars = "0123456789+-.eE";
+  std::string out;
+  out.reserve(json.size());
+  std::size_t i = 0;
+  while (i < json.size()) {
+    const char c = json[i];
+    if (c == '"') {
+      out += c;
+      for (++i; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] != '\\') {
+          out += json[i];
+          continue;
+        }
+        const char e = json[++i];
+        const char *control = e == 'b'   ? "0008"
+                              : e == 'f' ? "000C"
+                              : e == 'n' ? "000A"
+                              : e == 'r' ? "000D"
+                              : e == 't' ? "0009"
+                                         : nullptr;
+        out += '\\';
+        if (control != nullptr) {
+          out.append("u").append(control);
+        } else if (e == 'u') {
+          out += e;
+          for (int k = 0; k < 4; ++k)
+            out += static_cast<char>(
+                std::toupper(static_cast<unsigned char>(json[++i])));
         } else {
-          out_.append(s.substr(i, n));
-          i += n - 1;
+          out += e;
         }
       }
+      if (i < json.size()) out += json[i++];
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t end =
+          std::min(json.find_first_not_of(kNumberChars, i), json.size());
+      const std::string_view token = json.substr(i, end - i);
+      double v = 0;
+      // An integer has neither a fraction nor an exponent: kept as it is.
+      if (token.find_first_of(".eE") != std::string_view::npos &&
+          std::from_chars(token.data(), token.data() + token.size(), v).ec ==
+              std::errc()) {
+        out += Number(v);
+      } else {
+        out.append(token);
+      }
+      i = end;
+    } else {
+      out += c;
+      ++i;
     }
-    out_ += '"';
   }
-  // Length of the valid UTF-8 sequence at the start of s, 0 if there is none.
-  static std::size_t Utf8Length(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    const std::size_t n = c >= 0xF0 && c <= 0xF4  ? 4
-                          : c >= 0xE0             ? 3
-                          : c >= 0xC2 && c < 0xE0 ? 2
-                                                  : 0;
-    if (n == 0 || s.size() < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0;
-    }
-    return n;
-  }
+  return out;
+}
 
-  std::string &out_;
-  bool first_ = true;
-};
-
-void JsonHistorical(Json &j, const HistoricalBytes &h) {
-  j.Open('{');
-  j.Key("category").Text(CategoryName(h.category));
+Json HistoricalJson(const HistoricalBytes &h) {
+  Json j = Json::object();
+  j["category"] = CategoryName(h.category);
   if (h.category != HistoricalCategory::None)
-    j.Key("categoryByte").Int(h.categoryByte);
+    j["categoryByte"] = h.categoryByte;
   if (!h.objects.empty()) {
-    j.Key("objects").Open('[');
+    Json objects = Json::array();
     for (const HistoricalObject &o : h.objects) {
-      j.Open('{');
-      j.Key("tag").Int(o.tag);
-      if (!o.name.empty()) j.Key("name").Text(o.name);
-      j.Key("value").Bytes(o.value);
-      if (!o.meaning.empty()) j.Key("meaning").Text(o.meaning);
-      j.Key("malformed").Bool(o.malformed);
-      j.Close('}');
+      Json object = Json::object();
+      object["tag"] = o.tag;
+      if (!o.name.empty()) object["name"] = Utf8Text(o.name);
+      object["value"] = ByteArray(o.value);
+      if (!o.meaning.empty()) object["meaning"] = Utf8Text(o.meaning);
+      object["malformed"] = o.malformed;
+      objects.push_back(std::move(object));
     }
-    j.Close(']');
+    j["objects"] = std::move(objects);
   }
   if (h.status) {
-    j.Key("status").Open('{');
+    Json status = Json::object();
     if (h.status->lifeCycle) {
-      j.Key("lifeCycle").Int(*h.status->lifeCycle);
-      j.Key("lifeCycleText").Text(LifeCycleText(*h.status->lifeCycle));
+      status["lifeCycle"] = *h.status->lifeCycle;
+      status["lifeCycleText"] = Utf8Text(LifeCycleText(*h.status->lifeCycle));
     }
-    if (h.status->statusWord) j.Key("statusWord").Int(*h.status->statusWord);
-    j.Close('}');
+    if (h.status->statusWord) status["statusWord"] = *h.status->statusWord;
+    j["status"] = std::move(status);
   }
-  if (h.dirReference) j.Key("dirReference").Int(*h.dirReference);
-  if (!h.rest.empty()) j.Key("data").Bytes(h.rest);
-  j.Close('}');
+  if (h.dirReference) j["dirReference"] = *h.dirReference;
+  if (!h.rest.empty()) j["data"] = ByteArray(h.rest);
+  return j;
+}
+
+Json InterfaceJson(const Atr &atr) {
+  Json groups = Json::array();
+  for (const InterfaceGroup &g : atr.groups) {
+    Json group = Json::object();
+    if (g.ta) group["ta"] = *g.ta;
+    if (g.tb) group["tb"] = *g.tb;
+    if (g.tc) group["tc"] = *g.tc;
+    if (g.td) group["td"] = *g.td;
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+Json GuardTimeJson(const Parameters &p) {
+  Json guard = Json::object();
+  if (p.n == kMinimumGuardTime) {
+    guard["minimum"] = true;
+    guard["t0Etu"] = kCharacterEtu;
+    guard["t1Etu"] = kMinimumT1Etu;
+  } else {
+    guard["minimum"] = false;
+    guard["etu"] = kCharacterEtu + p.n;
+  }
+  return guard;
+}
+
+Json BitRatesJson(const Parameters &p, const ReportContext &context) {
+  Json rates = Json::array();
+  for (const Clock &c : Clocks(p, context)) {
+    Json rate = Json::object();
+    rate["clockMHz"] = c.mhz;
+    if (c.fmax) rate["fmax"] = true;
+    const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
+    if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
+    rates.push_back(std::move(rate));
+  }
+  return rates;
+}
+
+// The fields of an ATR with structure, after "ts".
+void AddParameters(Json &j, const Atr &atr, const Examination &e,
+                   const ReportContext &context) {
+  const Parameters &p = *e.parameters;
+  j["t0"] = atr.t0;
+  j["convention"] = p.inverse ? "inverse" : "direct";
+  j["interface"] = InterfaceJson(atr);
+  j["historical"] = ByteArray(atr.historical);
+  if (atr.tck) {
+    j["tck"] = *atr.tck;
+    j["tckValid"] = atr.tckValid;
+  }
+  if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
+
+  Json protocols = Json::array();
+  for (unsigned t = 0; t < kGlobalBytesType; ++t) {
+    if (p.Supports(t)) protocols.push_back(t);
+  }
+  j["protocols"] = std::move(protocols);
+  j["globalBytes"] = p.Supports(kGlobalBytesType);
+  j["fiCode"] = p.fiCode;
+  j["diCode"] = p.diCode;
+  if (p.fi != 0) j["fi"] = p.fi;
+  if (p.di != 0) j["di"] = p.di;
+  if (p.fi != 0 && p.di != 0) {
+    Json fd = Json::object();
+    fd["exact"] = static_cast<double>(p.fi) / p.di;
+    fd["text"] = ExactRatioText(p.fi, p.di);
+    fd["reader"] = p.clocksPerBit;
+    j["fd"] = std::move(fd);
+  }
+  if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
+  j["n"] = p.n;
+  j["guardTime"] = GuardTimeJson(p);
+  if (p.Supports(0)) j["wi"] = p.wi;
+  if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
+  j["voltageCode"] = p.voltageCode;
+  if (p.Supports(1)) {
+    j["ifsc"] = p.ifsc;
+    j["cwi"] = p.cwi;
+    j["bwi"] = p.bwi;
+    j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
+  }
+  j["bitRates"] = BitRatesJson(p, context);
+}
+
+Json CardsJson(const ReportContext &context) {
+  Json cards = Json::array();
+  for (const atrnames::CardEntry *card : context.cards) {
+    Json names = Json::array();
+    for (const std::string &name : card->names) names.push_back(Utf8Text(name));
+    Json entry = Json::object();
+    entry["atr"] = Utf8Text(card->atr);
+    entry["names"] = std::move(names);
+    cards.push_back(std::move(entry));
+  }
+  return cards;
+}
+
+Json ProblemsJson(const std::vector<Problem> &problems) {
+  Json list = Json::array();
+  for (const Problem &p : problems) {
+    Json problem = Json::object();
+    problem["code"] = Utf8Text(p.code);
+    problem["text"] = Utf8Text(p.text);
+    list.push_back(std::move(problem));
+  }
+  return list;
 }
 
 }  // namespace
@@ -316,113 +447,25 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
 
 void AppendJson(std::string &out, std::span<const std::uint8_t> input,
                 const Examination &e, const ReportContext &context) {
-  Json j(out);
   const ParseOutcome &s = e.structure;
-  const Atr &atr = s.atr;
-  j.Open('{');
-  j.Key("input").Text(HexList(input));
-  j.Key("atr").Text(HexList(e.atr));
-  j.Key("result").Text(ResultName(e.result));
-  j.Key("clean").Bool(e.result == ParseResult::Ok);
-  if (!e.trailing.empty()) j.Key("trailing").Bytes(e.trailing);
+  Json j = Json::object();
+  j["input"] = HexList(input);
+  j["atr"] = HexList(e.atr);
+  j["result"] = ResultName(e.result);
+  j["clean"] = e.result == ParseResult::Ok;
+  if (!e.trailing.empty()) j["trailing"] = ByteArray(e.trailing);
   if (s.missing != 0) {
-    j.Key("missing").Int(static_cast<long long>(s.missing));
-    j.Key("missingAtLeast").Bool(s.missingOpen);
+    j["missing"] = static_cast<long long>(s.missing);
+    j["missingAtLeast"] = s.missingOpen;
   }
-  if (!input.empty()) j.Key("ts").Int(atr.ts);
-  if (e.parameters) {
-    const Parameters &p = *e.parameters;
-    j.Key("t0").Int(atr.t0);
-    j.Key("convention").Text(p.inverse ? "inverse" : "direct");
-    j.Key("interface").Open('[');
-    for (const InterfaceGroup &g : atr.groups) {
-      j.Open('{');
-      if (g.ta) j.Key("ta").Int(*g.ta);
-      if (g.tb) j.Key("tb").Int(*g.tb);
-      if (g.tc) j.Key("tc").Int(*g.tc);
-      if (g.td) j.Key("td").Int(*g.td);
-      j.Close('}');
-    }
-    j.Close(']');
-    j.Key("historical").Bytes(atr.historical);
-    if (atr.tck) {
-      j.Key("tck").Int(*atr.tck);
-      j.Key("tckValid").Bool(atr.tckValid);
-    }
-    if (e.expectedTck) j.Key("tckExpected").Int(*e.expectedTck);
-
-    j.Key("protocols").Open('[');
-    for (unsigned t = 0; t < kGlobalBytesType; ++t) {
-      if (p.Supports(t)) j.Int(t);
-    }
-    j.Close(']');
-    j.Key("globalBytes").Bool(p.Supports(kGlobalBytesType));
-    j.Key("fiCode").Int(p.fiCode);
-    j.Key("diCode").Int(p.diCode);
-    if (p.fi != 0) j.Key("fi").Int(p.fi);
-    if (p.di != 0) j.Key("di").Int(p.di);
-    if (p.fi != 0 && p.di != 0) {
-      j.Key("fd").Open('{');
-      j.Key("exact").Real(static_cast<double>(p.fi) / p.di);
-      j.Key("text").Text(ExactRatioText(p.fi, p.di));
-      j.Key("reader").Int(p.clocksPerBit);
-      j.Close('}');
-    }
-    if (p.fmax100kHz != 0) j.Key("fmaxMHz").Real(p.fmax100kHz / 10.0);
-    j.Key("n").Int(p.n);
-    j.Key("guardTime").Open('{');
-    if (p.n == kMinimumGuardTime) {
-      j.Key("minimum").Bool(true);
-      j.Key("t0Etu").Int(kCharacterEtu);
-      j.Key("t1Etu").Int(kMinimumT1Etu);
-    } else {
-      j.Key("minimum").Bool(false);
-      j.Key("etu").Int(kCharacterEtu + p.n);
-    }
-    j.Close('}');
-    if (p.Supports(0)) j.Key("wi").Int(p.wi);
-    if (p.classIndicator) j.Key("classIndicator").Int(*p.classIndicator);
-    j.Key("voltageCode").Int(p.voltageCode);
-    if (p.Supports(1)) {
-      j.Key("ifsc").Int(p.ifsc);
-      j.Key("cwi").Int(p.cwi);
-      j.Key("bwi").Int(p.bwi);
-      j.Key("edc").Text(p.edc == Edc::Crc ? "CRC" : "LRC");
-    }
-    j.Key("bitRates").Open('[');
-    for (const Clock &c : Clocks(p, context)) {
-      j.Open('{');
-      j.Key("clockMHz").Real(c.mhz);
-      if (c.fmax) j.Key("fmax").Bool(true);
-      const double rate = BitRate(p, c.mhz * 1e6);
-      if (rate > 0) j.Key("bitsPerSecond").Real(rate);
-      j.Close('}');
-    }
-    j.Close(']');
-  }
-  if (e.historical) {
-    j.Key("historicalBytes");
-    JsonHistorical(j, *e.historical);
-  }
-  j.Key("cards").Open('[');
-  for (const atrnames::CardEntry *card : context.cards) {
-    j.Open('{');
-    j.Key("atr").Text(card->atr);
-    j.Key("names").Open('[');
-    for (const std::string &name : card->names) j.Text(name);
-    j.Close(']');
-    j.Close('}');
-  }
-  j.Close(']');
-  j.Key("problems").Open('[');
-  for (const Problem &p : e.problems) {
-    j.Open('{');
-    j.Key("code").Text(p.code);
-    j.Key("text").Text(p.text);
-    j.Close('}');
-  }
-  j.Close(']');
-  j.Close('}');
+  if (!input.empty()) j["ts"] = s.atr.ts;
+  if (e.parameters) AddParameters(j, s.atr, e, context);
+  if (e.historical) j["historicalBytes"] = HistoricalJson(*e.historical);
+  j["cards"] = CardsJson(context);
+  j["problems"] = ProblemsJson(e.problems);
+  // Compact, text as it is; `replace` only guards a text Utf8Text missed.
+  out += AsAtrdecodeWritesIt(
+      j.dump(-1, ' ', false, Json::error_handler_t::replace));
   out += '\n';
 }
 

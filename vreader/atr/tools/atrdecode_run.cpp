@@ -1,5 +1,8 @@
 #include "atrdecode_run.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -66,64 +69,120 @@ struct Piece {
   std::string origin;
 };
 
+// Long options without a short form; getopt_long returns these.
+enum : int {
+  kJsonOption = 256,
+  kClockOption,
+  kListOption,
+  kNoListOption,
+  kVersionOption
+};
+
+constexpr option kLongOptions[] = {
+    {"json", no_argument, nullptr, kJsonOption},
+    {"clock", required_argument, nullptr, kClockOption},
+    {"list", required_argument, nullptr, kListOption},
+    {"no-list", no_argument, nullptr, kNoListOption},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0}};
+
+// "-": operands come back in their place (as 1), whatever POSIXLY_CORRECT
+// says; ":": a missing value is told apart from an unknown option.
+constexpr const char *kShortOptions = "-:vh";
+
+std::string LongName(int value) {
+  for (const option &o : kLongOptions) {
+    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
+  }
+  return std::string("-") + static_cast<char>(value);
+}
+
+bool ParseClock(const char *text, Options &o, std::ostream &err) {
+  const std::string_view v = text;
+  double mhz = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mhz);
+  if (ec != std::errc() || end != v.data() + v.size() ||
+      !(mhz > 0 && mhz <= 1000)) {
+    err << "atrdecode: --clock takes a clock in MHz, not \""
+        << v.substr(0, kExcerptLength) << "\"\n";
+    return false;
+  }
+  o.clocksMHz.push_back(mhz);
+  return true;
+}
+
+// One option or ATR getopt_long returned; false on a bad value.
+bool TakeOption(int c, Options &o, std::ostream &err) {
+  switch (c) {
+    case 1:
+      o.atrs.push_back(optarg);
+      break;
+    case 'v':
+      // The details it used to ask for are part of every report now.
+      break;
+    case 'h':
+      o.help = true;
+      break;
+    case kJsonOption:
+      o.json = true;
+      break;
+    case kNoListOption:
+      o.noList = true;
+      break;
+    case kVersionOption:
+      o.version = true;
+      break;
+    case kListOption:
+      o.list = optarg;
+      break;
+    case kClockOption:
+      return ParseClock(optarg, o, err);
+  }
+  return true;
+}
+
+// What is wrong with `word`, where getopt_long stopped with ':' or '?'.
+std::string ProblemWith(int c, const std::string &word) {
+  if (c == ':') return LongName(optopt) + " needs a value";
+  if (optopt != 0 && word.starts_with("--") &&
+      word.find('=') != std::string::npos)
+    return LongName(optopt) + " takes no value";
+  // A negative number is no option, but "-3B" is no ATR either: both are
+  // reported as unknown options.
+  return "unknown option " + word.substr(0, kExcerptLength);
+}
+
+// Options may come before, between and after the ATRs; "--opt value" and
+// "--opt=value" alike, "--" ends them.
 bool ParseOptions(std::span<const std::string> args, Options &o,
                   std::ostream &err) {
-  bool operands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string &a = args[i];
-    if (operands || a.empty() || a[0] != '-' || a == "-") {
-      o.atrs.push_back(a);
-      continue;
-    }
-    // A negative number is no option, but "-3B" is no ATR either: both are
-    // reported as unknown options.
-    std::string name = a;
-    std::optional<std::string> value;
-    if (const auto eq = a.find('=');
-        a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    auto takeValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 < args.size()) return args[++i];
-      err << "atrdecode: " << name << " needs a value\n";
-      return std::nullopt;
-    };
-    if (name == "--") {
-      operands = true;
-    } else if (name == "-v" || name == "--verbose") {
-      // The details it used to ask for are part of every report now.
-    } else if (name == "--no-list") {
-      o.noList = true;
-    } else if (name == "--json") {
-      o.json = true;
-    } else if (name == "--version") {
-      o.version = true;
-    } else if (name == "-h" || name == "--help") {
-      o.help = true;
-    } else if (name == "--list") {
-      o.list = takeValue();
-      if (!o.list) return false;
-    } else if (name == "--clock") {
-      const auto v = takeValue();
-      if (!v) return false;
-      double mhz = 0;
-      const auto [end, ec] =
-          std::from_chars(v->data(), v->data() + v->size(), mhz);
-      if (ec != std::errc() || end != v->data() + v->size() ||
-          !(mhz > 0 && mhz <= 1000)) {
-        err << "atrdecode: --clock takes a clock in MHz, not \""
-            << v->substr(0, kExcerptLength) << "\"\n";
-        return false;
-      }
-      o.clocksMHz.push_back(mhz);
-    } else {
-      err << "atrdecode: unknown option " << a.substr(0, kExcerptLength)
-          << "\n";
+  std::vector<std::string> words{"atrdecode"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  optind = 0;  // glibc: start afresh, also after an earlier run
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    // The word being read, should getopt_long stop on it.
+    const int at = std::max(optind, 1);
+    const std::string word =
+        at < argc ? words[static_cast<std::size_t>(at)] : "";
+    const int c =
+        getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    if (c == ':' || c == '?') {
+      err << "atrdecode: " << ProblemWith(c, word) << "\n";
       return false;
     }
+    if (!TakeOption(c, o, err)) return false;
   }
+  // After "--", everything is an ATR.
+  for (int i = optind; i < argc; ++i) o.atrs.push_back(argv[i]);
   return true;
 }
 

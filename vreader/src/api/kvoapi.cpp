@@ -7,7 +7,7 @@
 #include "kvo/kvoapi.h"
 
 #include "api/library.h"
-#include "bytes.h"
+#include "request.h"
 
 #include <cstring>
 #include <string>

@@ -54,19 +54,58 @@ std::string Describe(const Command &c, Library::Operation operation)
     return {};
 }
 
-// The operation on a configured reader or a PC/SC device alike.
-template <typename Target>
-Reply Dispatch(Target &target, Library::Operation operation, const Command &command)
+// A request and its reply, as the trace shows them.
+std::string RequestText(Library::Operation operation, const Command &c, const Reply &reply)
 {
-    switch (operation) {
-    case Library::Operation::Get: return target.Get(command);
-    case Library::Operation::Set: return target.Set(command);
-    case Library::Operation::Call: return target.Call(command);
-    }
-    return {};
+    std::string text = Describe(c, operation) + " -> " + std::to_string(reply.code);
+    if (operation == Library::Operation::Call)
+        text += " st=" + std::to_string(reply.status);
+    if (operation != Library::Operation::Set)
+        text += " out=" + HexOf(reply.data);
+    return text;
+}
+
+// A wait and its outcome: the event it reported, or its result code.
+std::string WaitText(bool completionsOnly, int32_t timeoutMs, int32_t code, const DeviceEvent &event)
+{
+    std::string text = std::string("Wait ctl=") + (completionsOnly ? "1" : "0") +
+                       " to=" + std::to_string(timeoutMs) + " -> ";
+    if (code != KVO_OK)
+        return text + std::to_string(code);
+    return text + "0 c=" + std::to_string(event.component) + " f=" + std::to_string(event.function) +
+           " st=" + std::to_string(event.status) + " out=" + HexOf(event.data);
 }
 
 } // namespace
+
+// The library as an instance sees it while it serves one handle, the lock
+// held by `lock`.
+class Library::Lent final : public DeviceInstance::Host {
+public:
+    Lent(Library &library, std::unique_lock<std::mutex> &lock, int32_t handle)
+        : library_(library), lock_(lock), handle_(handle)
+    {
+    }
+
+    int64_t Now() override { return library_.Advance(); }
+    void Sleep(int32_t ms) override
+    {
+        const Clock clock = library_.clock_;
+        Release([&] { clock.SleepMs(ms); });
+    }
+    void Release(const std::function<void()> &wait) override
+    {
+        lock_.unlock();
+        wait();
+        lock_.lock();
+    }
+    bool HandleOpen() override { return library_.Find(handle_) != nullptr; }
+
+private:
+    Library &library_;
+    std::unique_lock<std::mutex> &lock_;
+    int32_t handle_;
+};
 
 Library &Library::Instance()
 {
@@ -100,8 +139,8 @@ bool Library::Install(std::string_view text, const std::string &source)
     config_ = std::move(config);
     sessions_.clear();
     readers_.clear();
-    for (const InstanceConfig &spec : config_.instances)
-        readers_.push_back(std::make_unique<Reader>(spec, now));
+    for (const InstanceConfig &instance : config_.instances)
+        readers_.push_back(std::make_shared<Reader>(instance, now));
     pcsc_.Configure(std::move(pcscConfig));
     trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_);
     if (used)
@@ -205,29 +244,32 @@ int32_t Library::Enumerate(int32_t position, std::string &name)
 int32_t Library::Open(const char *name, int32_t &handle)
 {
     std::lock_guard lock(mutex_);
-    Reader *found = nullptr;
-    for (auto &reader : readers_)
-        if (reader->Config().name == name)
-            found = reader.get();
-    int32_t code = KVO_OK;
-    std::shared_ptr<pcsc::Device> reader;
-    if (!found && lastHandle_ < std::numeric_limits<int32_t>::max())
-        reader = pcsc_.Open(name, code);
-    if (reader) {
+    int32_t code = KVO_ERR_NO_DEVICE;
+    std::shared_ptr<DeviceInstance> instance;
+    if (lastHandle_ < std::numeric_limits<int32_t>::max())
+        instance = OpenInstance(name, code);
+    if (instance) {
         handle = ++lastHandle_;
-        sessions_[handle] = Session{nullptr, std::move(reader), 0};
-    } else if (!found || found->Config().faults.openFails ||
-               lastHandle_ == std::numeric_limits<int32_t>::max()) {
-        code = KVO_ERR_NO_DEVICE;
-    } else {
-        Advance();
-        handle = ++lastHandle_;
-        sessions_[handle] = Session{found, nullptr, 0};
-        found->Opened();
+        sessions_[handle] = Session{std::move(instance), 0};
     }
     trace_.Line(timeMs_, std::string(name) + (code == KVO_OK ? " #" + std::to_string(handle) : "") +
                              " Open -> " + std::to_string(code));
     return code;
+}
+
+std::shared_ptr<DeviceInstance> Library::OpenInstance(const std::string &name, int32_t &code)
+{
+    for (const std::shared_ptr<Reader> &reader : readers_) {
+        if (reader->Name() != name)
+            continue;
+        if (reader->Config().faults.openFails)
+            return nullptr;
+        Advance();
+        reader->Opened();
+        code = KVO_OK;
+        return reader;
+    }
+    return pcsc_.Open(name, code);
 }
 
 int32_t Library::Close(int32_t handle)
@@ -236,7 +278,7 @@ int32_t Library::Close(int32_t handle)
     Session *session = Find(handle);
     if (!session)
         return KVO_ERR_BAD_HANDLE;
-    TraceLine(session, handle, "Close -> 0");
+    TraceLine(*session, handle, "Close -> 0");
     sessions_.erase(handle);
     return KVO_OK;
 }
@@ -247,49 +289,33 @@ Library::Session *Library::Find(int32_t handle)
     return it == sessions_.end() ? nullptr : &it->second;
 }
 
-bool Library::Answering(Session &session) const
+bool Library::Answering(Session &session)
 {
-    // Faults are the configured instances' own.
-    if (!session.reader)
-        return true;
-    const int32_t limit = session.reader->Config().faults.hangAfterRequests;
+    const int64_t limit = session.instance->AnswersPerHandle();
     ++session.requests;
     return limit == 0 || session.requests <= limit;
 }
 
-void Library::TraceLine(const Session *session, int32_t handle, const std::string &text) const
+void Library::TraceLine(const Session &session, int32_t handle, const std::string &text) const
 {
-    if (!trace_.Enabled())
-        return;
-    const std::string name = session->reader
-                                 ? session->reader->Config().name
-                                 : std::string(pcsc::Instances::kPrefix) + session->pcsc->Reader();
-    trace_.Line(timeMs_, name + " #" + std::to_string(handle) + ' ' + text);
+    if (trace_.Enabled())
+        trace_.Line(timeMs_, session.instance->Name() + " #" + std::to_string(handle) + ' ' + text);
 }
 
 Reply Library::Request(int32_t handle, Operation operation, const Command &command)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Session *session = Find(handle);
     if (!session)
         return Reply{KVO_ERR_BAD_HANDLE, KVO_STATUS_FAILED, {}};
-    Reply reply;
-    if (!Answering(*session)) {
-        reply = Reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};
-    } else if (session->pcsc) {
-        reply = Dispatch(*session->pcsc, operation, command);
-    } else {
-        Advance();
-        reply = Dispatch(*session->reader, operation, command);
+    Reply reply{KVO_ERR_NOT_RESPONDING, KVO_STATUS_FAILED, {}};
+    if (Answering(*session)) {
+        Lent host(*this, lock, handle);
+        reply = session->instance->Request(host, operation, command);
     }
-    if (trace_.Enabled()) {
-        std::string text = Describe(command, operation) + " -> " + std::to_string(reply.code);
-        if (operation == Operation::Call)
-            text += " st=" + std::to_string(reply.status);
-        if (operation != Operation::Set)
-            text += " out=" + HexOf(reply.data);
-        TraceLine(session, handle, text);
-    }
+    // Trace lines are made only when somebody reads them.
+    if (const Session *served = Find(handle); served && trace_.Enabled())
+        TraceLine(*served, handle, RequestText(operation, command, reply));
     return reply;
 }
 
@@ -300,73 +326,18 @@ int32_t Library::Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, s
     Session *session = Find(handle);
     if (!session)
         return KVO_ERR_BAD_HANDLE;
-    // Trace lines are made only when somebody reads them: a wait comes with
-    // every request and every poll.
-    const auto trace = [&](const Session *s, const auto &outcome) {
-        if (trace_.Enabled())
-            TraceLine(s, handle,
-                      std::string("Wait ctl=") + (completionsOnly ? "1" : "0") +
-                          " to=" + std::to_string(timeoutMs) + " -> " + outcome());
-    };
-    const auto eventText = [&] {
-        return "0 c=" + std::to_string(event.component) + " f=" + std::to_string(event.function) +
-               " st=" + std::to_string(event.status) + " out=" + HexOf(event.data);
-    };
-    const auto code = [](int32_t c) { return [c] { return std::to_string(c); }; };
-    if (!Answering(*session)) {
-        trace(session, code(KVO_ERR_NOT_RESPONDING));
-        return KVO_ERR_NOT_RESPONDING;
+    int32_t code = KVO_ERR_NOT_RESPONDING;
+    if (Answering(*session)) {
+        // Held here, the instance outlives a reload or a close while it waits.
+        const std::shared_ptr<DeviceInstance> instance = session->instance;
+        Lent host(*this, lock, handle);
+        code = instance->Wait(host, completionsOnly, timeoutMs, capacity, event);
     }
-    if (session->pcsc) {
-        // The device waits on its own; other handles go on meanwhile.
-        const std::shared_ptr<pcsc::Device> reader = session->pcsc;
-        lock.unlock();
-        const int32_t waited = reader->Wait(completionsOnly, timeoutMs, capacity, event);
-        lock.lock();
-        if (const Session *s = Find(handle))
-            trace(s, [&] { return waited == KVO_OK ? eventText() : std::to_string(waited); });
-        return waited;
-    }
-
-    const int64_t deadline = Advance() + std::max(timeoutMs, 0);
-    for (;;) {
-        // A reload while this wait slept forgets the handle.
-        session = Find(handle);
-        if (!session)
-            return KVO_ERR_BAD_HANDLE;
-        const int64_t now = Advance();
-        Reader &reader = *session->reader;
-        if (const DeviceEvent *next = reader.Events().Peek(completionsOnly)) {
-            if (next->data.size() > capacity) {
-                event = *next; // left queued; the caller learns the size needed
-                trace(session, code(KVO_ERR_BUFFER_TOO_SMALL));
-                return KVO_ERR_BUFFER_TOO_SMALL;
-            }
-            event = *next;
-            reader.Events().Remove(next);
-            trace(session, eventText);
-            return KVO_OK;
-        }
-        if (now >= deadline) {
-            const int32_t none = timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
-            trace(session, code(none));
-            return none;
-        }
-        // Sleep until the reader next changes by itself, or the deadline.
-        int64_t wake = deadline;
-        if (const auto due = reader.NextEventAt())
-            wake = std::min(wake, std::max(*due, now + 1));
-        const Clock clock = clock_;
-        lock.unlock();
-        clock.SleepMs(static_cast<int32_t>(wake - now));
-        lock.lock();
-        // A clock that does not move would keep this loop going for ever.
-        if (Advance() == now) {
-            if (Session *s = Find(handle))
-                trace(s, code(KVO_ERR_TIMEOUT));
-            return KVO_ERR_TIMEOUT;
-        }
-    }
+    // A handle forgotten while the wait let go of the library gets no line;
+    // a wait comes with every request and every poll.
+    if (const Session *waited = Find(handle); waited && trace_.Enabled())
+        TraceLine(*waited, handle, WaitText(completionsOnly, timeoutMs, code, event));
+    return code;
 }
 
 } // namespace vreader

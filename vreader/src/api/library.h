@@ -1,24 +1,27 @@
 #pragma once
 // The library's state behind the C interface: the configuration in force,
-// one Reader per device instance, the open handles, the clock and the
-// trace. Every entry point takes the one lock, so the interface may be
-// called from any thread; a wait lets go of it while it sleeps.
+// one Reader per configured device instance, the open handles, the clock
+// and the trace. Every entry point takes the one lock, so the interface may
+// be called from any thread; a wait lets go of it while it sleeps.
 //
 // After the configured instances, KvoEnum lists the PC/SC readers pcscd
-// reports (pcsc/pcscinstances.h); their sessions go to a pcsc::Device, and
-// a wait on one lets go of the lock while it waits.
+// reports (pcsc/pcscinstances.h). Each open handle is a session on a
+// DeviceInstance (model/deviceinstance.h), a Reader or a pcsc::Device,
+// which serves its requests and waits.
 //
 // Time: the readers run on the library's own monotonic milliseconds, which
 // advance by however far the host's clock has moved since the last call.
 // Swapping the clock (KvoSetClock) therefore never makes the readers jump.
 
 #include "api/trace.h"
-#include "bytes.h"
 #include "config/configuration.h"
+#include "kvo/kvoapi.h"
 #include "model/clock.h"
+#include "model/deviceinstance.h"
 #include "model/notificationqueue.h"
 #include "model/reader.h"
 #include "pcsc/pcscinstances.h"
+#include "request.h"
 
 #include <map>
 #include <memory>
@@ -48,7 +51,7 @@ public:
     int32_t Open(const char *name, int32_t &handle);
     int32_t Close(int32_t handle);
 
-    enum class Operation { Get, Set, Call };
+    using Operation = DeviceInstance::Operation;
     Reply Request(int32_t handle, Operation operation, const Command &command);
 
     // Waits up to timeoutMs for an event; with completionsOnly,
@@ -60,10 +63,10 @@ public:
 
 private:
     struct Session {
-        Reader *reader = nullptr;           // a configured instance, or
-        std::shared_ptr<pcsc::Device> pcsc; // a PC/SC reader
+        std::shared_ptr<DeviceInstance> instance;
         int64_t requests = 0;
     };
+    class Lent;
 
     Library();
     // Installs a parsed configuration, or the built-in one when `text`
@@ -72,18 +75,21 @@ private:
     int32_t LoadFile(const std::string &path);
     int32_t LoadFromUsualPlaces();
     int64_t Advance();
+    // The instance of that name, opened: a configured one, else a PC/SC
+    // reader. Null, with the reason in `code`, when it cannot be opened.
+    std::shared_ptr<DeviceInstance> OpenInstance(const std::string &name, int32_t &code);
     Session *Find(int32_t handle);
     // Counts a request on the session; false once the device has stopped
     // answering on it.
-    bool Answering(Session &session) const;
-    void TraceLine(const Session *session, int32_t handle, const std::string &text) const;
+    static bool Answering(Session &session);
+    void TraceLine(const Session &session, int32_t handle, const std::string &text) const;
 
     std::mutex mutex_;
     Clock clock_;
     int64_t lastClockMs_ = 0;
     int64_t timeMs_ = 0;
     Configuration config_;
-    std::vector<std::unique_ptr<Reader>> readers_;
+    std::vector<std::shared_ptr<Reader>> readers_;
     pcsc::Instances pcsc_;
     Trace trace_;
     std::string traceOverride_;

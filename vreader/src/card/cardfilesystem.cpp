@@ -44,13 +44,14 @@ CardAnswer CardFileSystem::ReadBinary(std::optional<uint8_t> sfi, size_t offset,
     }
     if (!file)
         return {{}, sw::kNoCurrentEf};
-    if (offset >= file->data.size())
+    const Bytes &data = file->contents.Get();
+    if (offset >= data.size())
         return {{}, sw::kOffsetOutside};
-    const size_t available = file->data.size() - offset;
+    const size_t available = data.size() - offset;
     if (wanted > available && exactLe)
         return {{}, static_cast<uint16_t>(sw::kWrongLe | std::min<size_t>(available, 0xFF))};
     const size_t n = std::min(wanted, available);
-    const auto begin = file->data.begin() + static_cast<std::ptrdiff_t>(offset);
+    const auto begin = data.begin() + static_cast<std::ptrdiff_t>(offset);
     return {Bytes(begin, begin + static_cast<std::ptrdiff_t>(n)), n < wanted ? sw::kEndReached : sw::kOk};
 }
 

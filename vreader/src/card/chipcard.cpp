@@ -55,9 +55,9 @@ std::optional<CommandApdu> SplitCommand(const Bytes &command)
     return c;
 }
 
-ChipCard::ChipCard(ChipRef spec) : spec_(std::move(spec)), files_(spec_->files)
+ChipCard::ChipCard(ChipRef definition) : definition_(std::move(definition)), files_(definition_->files)
 {
-    const auto parsed = kvo::atr::ParseAtr(spec_->atr);
+    const auto parsed = kvo::atr::ParseAtr(definition_->atr);
     decodable_ = kvo::atr::HasStructure(parsed.result);
     if (!decodable_)
         return;
@@ -68,8 +68,8 @@ ChipCard::ChipCard(ChipRef spec) : spec_(std::move(spec)), files_(spec_->files)
         return;
     }
     const kvo::atr::Parameters offered = kvo::atr::Interpret(parsed.atr);
-    if (spec_->protocol && offered.Supports(*spec_->protocol)) {
-        protocol_ = spec_->protocol;
+    if (definition_->protocol && offered.Supports(*definition_->protocol)) {
+        protocol_ = definition_->protocol;
         return;
     }
     for (unsigned t = 0; t <= kLastProtocol && !protocol_; ++t)
@@ -95,12 +95,12 @@ Bytes ChipCard::Respond(const Bytes &command)
 
 bool ChipCard::Slow(const Bytes &command) const
 {
-    if (spec_->Slow(SlowCommand::AnyApdu))
+    if (definition_->Slow(SlowCommand::AnyApdu))
         return true;
     if (command.size() < 2)
         return false;
-    return (command[1] == kSelect && spec_->Slow(SlowCommand::Select)) ||
-           (command[1] == kReadBinary && spec_->Slow(SlowCommand::ReadBinary));
+    return (command[1] == kSelect && definition_->Slow(SlowCommand::Select)) ||
+           (command[1] == kReadBinary && definition_->Slow(SlowCommand::ReadBinary));
 }
 
 CardAnswer ChipCard::Select(const CommandApdu &c)
@@ -122,9 +122,10 @@ CardAnswer ChipCard::ReadBinary(const CommandApdu &c)
         const uint8_t sfi = c.p1 & kSfiMask;
         if ((c.p1 & kSfiReserved) != 0 || sfi == 0)
             return {{}, sw::kWrongP1P2};
-        return files_.ReadBinary(sfi, c.p2, *c.ne, spec_->exactLe);
+        return files_.ReadBinary(sfi, c.p2, *c.ne, definition_->exactLe);
     }
-    return files_.ReadBinary(std::nullopt, static_cast<size_t>(c.p1) << 8 | c.p2, *c.ne, spec_->exactLe);
+    return files_.ReadBinary(std::nullopt, static_cast<size_t>(c.p1) << 8 | c.p2, *c.ne,
+                             definition_->exactLe);
 }
 
 } // namespace vreader

@@ -25,9 +25,9 @@ std::optional<CommandApdu> SplitCommand(const Bytes &command);
 
 class ChipCard {
 public:
-    explicit ChipCard(ChipRef spec);
+    explicit ChipCard(ChipRef definition);
 
-    const ChipDefinition &Definition() const { return *spec_; }
+    const ChipDefinition &Definition() const { return *definition_; }
     // The ATR decodes into a structure a reader can use.
     bool Decodable() const { return decodable_; }
     // The protocol the reader runs with the card: in specific mode (TA2)
@@ -44,7 +44,7 @@ private:
     CardAnswer Select(const CommandApdu &c);
     CardAnswer ReadBinary(const CommandApdu &c);
 
-    ChipRef spec_;
+    ChipRef definition_;
     CardFileSystem files_;
     bool decodable_ = false;
     std::optional<uint8_t> protocol_;

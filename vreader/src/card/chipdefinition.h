@@ -8,18 +8,53 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vreader {
+
+// What an elementary file holds: bytes given at once, or bytes made when
+// the file is first read (a demo photo is drawn then, not when the
+// configuration is read). Copies share the bytes, which are made once.
+class FileContents {
+public:
+    explicit FileContents(Bytes bytes = {}) : shared_(std::make_shared<Shared>())
+    {
+        shared_->bytes = std::move(bytes);
+    }
+    explicit FileContents(std::function<Bytes()> make) : shared_(std::make_shared<Shared>())
+    {
+        shared_->make = std::move(make);
+    }
+
+    const Bytes &Get() const
+    {
+        std::call_once(shared_->made, [this] {
+            if (shared_->make)
+                shared_->bytes = std::exchange(shared_->make, nullptr)();
+        });
+        return shared_->bytes;
+    }
+
+private:
+    struct Shared {
+        std::once_flag made;
+        std::function<Bytes()> make;
+        Bytes bytes;
+    };
+    std::shared_ptr<Shared> shared_;
+};
 
 // An elementary file with transparent structure (ISO 7816-4), read with
 // READ BINARY.
 struct ElementaryFile {
     uint16_t id = 0; // file identifier, selected with SELECT
     uint8_t sfi = 0; // short file identifier 1..30; 0: none
-    Bytes data;
+    FileContents contents;
 };
 
 // Commands a chip may complete later than it is asked: the call answers

@@ -8,8 +8,6 @@
 
 #include "bytes.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 
@@ -27,8 +25,5 @@ Bytes ContactlessItems(const ContactlessCard &card);
 
 // Track 2 text ("4111=2712") as packed decimal digits (41 11 D2 71 2F).
 Bytes PackedTrack2(const std::string &digits);
-
-// The "contactless" of a card in the configuration (README.md).
-ContactlessCard ParseContactless(const nlohmann::json &value, const std::string &where);
 
 } // namespace vreader

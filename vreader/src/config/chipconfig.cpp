@@ -104,7 +104,7 @@ void AddFile(ChipDefinition &chip, ElementaryFile file, const std::string &where
     chip.files.push_back(std::move(file));
 }
 
-void ParseFiles(const json &chip, ChipDefinition &spec, const std::string &where)
+void ParseFiles(const json &chip, ChipDefinition &definition, const std::string &where)
 {
     const json *list = Field(chip, "files");
     if (!list)
@@ -126,8 +126,8 @@ void ParseFiles(const json &chip, ChipDefinition &spec, const std::string &where
         const auto hex = Text(f, "hex", at);
         if (text.has_value() == hex.has_value())
             Reject(at + ": give either \"text\" or \"hex\"");
-        file.data = text ? Bytes(text->begin(), text->end()) : Hex(*hex, at + " \"hex\"");
-        AddFile(spec, std::move(file), where);
+        file.contents = FileContents(text ? Bytes(text->begin(), text->end()) : Hex(*hex, at + " \"hex\""));
+        AddFile(definition, std::move(file), where);
     }
 }
 
@@ -160,25 +160,26 @@ ChipRef ParseChip(const json &card, const std::string &where)
     if (!chip->is_object())
         Reject(at + " must be an object");
 
-    auto spec = std::make_shared<ChipDefinition>();
-    spec->mute = Flag(*chip, "mute", at);
+    auto definition = std::make_shared<ChipDefinition>();
+    definition->mute = Flag(*chip, "mute", at);
     if (const auto atr = Text(*chip, "atr", at))
-        spec->atr = Hex(*atr, at + " \"atr\"");
-    else if (!spec->mute)
+        definition->atr = Hex(*atr, at + " \"atr\"");
+    else if (!definition->mute)
         Reject(at + ": \"atr\" is missing");
-    if (spec->atr.size() > kvo::atr::kMaxAtrLength || (!spec->mute && spec->atr.empty()))
+    if (definition->atr.size() > kvo::atr::kMaxAtrLength || (!definition->mute && definition->atr.empty()))
         Reject(at + ": an ATR has 1 to 33 bytes");
 
     if (const auto t = Whole(*chip, "protocol", at, 0, 14)) {
-        const auto parsed = kvo::atr::ParseAtr(spec->atr);
+        const auto parsed = kvo::atr::ParseAtr(definition->atr);
         if (kvo::atr::HasStructure(parsed.result) &&
             !kvo::atr::Interpret(parsed.atr).Supports(static_cast<unsigned>(*t)))
             Reject(at + ": the ATR does not offer T=" + std::to_string(*t));
-        spec->protocol = static_cast<uint8_t>(*t);
+        definition->protocol = static_cast<uint8_t>(*t);
     }
-    spec->exactLe = Flag(*chip, "exactLe", at);
-    spec->slow = SlowBits(*chip, at);
-    spec->answerMs = static_cast<int32_t>(Whole(*chip, "answerMs", at, 1, 60'000).value_or(kDefaultAnswerMs));
+    definition->exactLe = Flag(*chip, "exactLe", at);
+    definition->slow = SlowBits(*chip, at);
+    definition->answerMs =
+        static_cast<int32_t>(Whole(*chip, "answerMs", at, 1, 60'000).value_or(kDefaultAnswerMs));
 
     const auto personal = Text(*chip, "personal", at);
     const auto personalBytes = Whole(*chip, "personalBytes", at, 1, 4096).value_or(kPersonalBytes);
@@ -186,8 +187,9 @@ ChipRef ParseChip(const json &card, const std::string &where)
         if (personal->size() > static_cast<size_t>(personalBytes))
             Reject(at + ": \"personal\" is longer than its file (" + std::to_string(personalBytes) +
                    " bytes)");
-        AddFile(*spec,
-                {kPersonalFileId, kPersonalSfi, PersonalFile(*personal, static_cast<size_t>(personalBytes))},
+        AddFile(*definition,
+                {kPersonalFileId, kPersonalSfi,
+                 FileContents(PersonalFile(*personal, static_cast<size_t>(personalBytes)))},
                 at);
     }
 
@@ -200,16 +202,19 @@ ChipRef ParseChip(const json &card, const std::string &where)
         const auto seed = Whole(*photo, "seed", photoAt, 0, UINT32_MAX);
         const auto initials = Text(*photo, "initials", photoAt);
         const auto lengthField = Whole(*photo, "lengthField", photoAt, 0, UINT16_MAX);
-        const Bytes jpeg = PortraitJpeg(seed ? static_cast<uint32_t>(*seed) : SeedOf(id),
-                                        initials ? *initials : InitialsOf(personal.value_or("")));
-        AddFile(*spec,
-                {kPhotoFileId, kPhotoSfi,
-                 PhotoFile(jpeg,
-                           lengthField ? std::optional(static_cast<uint16_t>(*lengthField)) : std::nullopt)},
+        const uint32_t portraitSeed = seed ? static_cast<uint32_t>(*seed) : SeedOf(id);
+        const std::string portraitInitials = initials ? *initials : InitialsOf(personal.value_or(""));
+        const std::optional<uint16_t> length =
+            lengthField ? std::optional(static_cast<uint16_t>(*lengthField)) : std::nullopt;
+        // Drawing and encoding take a while: the photo is made when the card
+        // is first asked for it.
+        AddFile(*definition, {kPhotoFileId, kPhotoSfi, FileContents([portraitSeed, portraitInitials, length] {
+                                  return PhotoFile(PortraitJpeg(portraitSeed, portraitInitials), length);
+                              })},
                 at);
     }
-    ParseFiles(*chip, *spec, at);
-    return spec;
+    ParseFiles(*chip, *definition, at);
+    return definition;
 }
 
 ContactConfig ParseContact(const json &instance, const std::map<std::string, Card> &cards,

@@ -1,7 +1,9 @@
 #include "config/configuration.h"
 
+#include "config/cardconfig.h"
 #include "config/chipconfig.h"
 #include "config/jsonfields.h"
+#include "kvo/contract.h"
 
 #include <limits>
 #include <map>
@@ -156,13 +158,13 @@ Configuration ParseConfiguration(std::string_view text)
     for (const json &i : instances) {
         if (!i.is_object())
             Reject("an instance must be an object");
-        InstanceConfig spec;
-        spec.name = Text(i, "name", "an instance", "");
-        if (spec.name.empty())
+        InstanceConfig instance;
+        instance.name = Text(i, "name", "an instance", "");
+        if (instance.name.empty())
             Reject("an instance has no \"name\"");
-        if (!names.insert(spec.name).second)
-            Reject("instance \"" + spec.name + "\" is defined twice");
-        const std::string where = "instance \"" + spec.name + "\"";
+        if (!names.insert(instance.name).second)
+            Reject("instance \"" + instance.name + "\" is defined twice");
+        const std::string where = "instance \"" + instance.name + "\"";
 
         const json &modelRef = Member(i, "model", where);
         if (!modelRef.is_string())
@@ -176,14 +178,14 @@ Configuration ParseConfiguration(std::string_view text)
             if (!kInstanceKeys.count(key))
                 merged[key] = value;
         merged["name"] = modelName;
-        spec.model = ParseModel(merged, where);
+        instance.model = ParseModel(merged, where);
 
         for (const json &entry : ArrayAt(i, "deck", where))
-            spec.deck.push_back(DeckEntry(entry, cards, where));
-        spec.hand = ParseHand(ObjectAt(i, "hand", where), where + " hand", hand);
-        spec.faults = ParseFaults(ObjectAt(i, "faults", where), where + " faults");
-        spec.contact = ParseContact(merged, cards, where);
-        config.instances.push_back(std::move(spec));
+            instance.deck.push_back(DeckEntry(entry, cards, where));
+        instance.hand = ParseHand(ObjectAt(i, "hand", where), where + " hand", hand);
+        instance.faults = ParseFaults(ObjectAt(i, "faults", where), where + " faults");
+        instance.contact = ParseContact(merged, cards, where);
+        config.instances.push_back(std::move(instance));
     }
     return config;
 }

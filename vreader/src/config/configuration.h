@@ -6,7 +6,7 @@
 
 #include "card/chipdefinition.h"
 #include "card/contactlesscard.h"
-#include "model/stripe.h"
+#include "card/magneticstripe.h"
 
 #include <cstdint>
 #include <optional>

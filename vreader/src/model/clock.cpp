@@ -5,7 +5,7 @@
 
 namespace vreader {
 
-void Clock::SetHooks(KvoNowFn now, KvoSleepFn sleep, void *context)
+void Clock::SetHooks(NowFn now, SleepFn sleep, void *context)
 {
     now_ = now;
     sleep_ = sleep;

@@ -1,6 +1,6 @@
 #include "model/component.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 #include <algorithm>
 

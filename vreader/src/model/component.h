@@ -4,7 +4,7 @@
 // of functions. The concrete units build their tables in their
 // constructors.
 
-#include "bytes.h"
+#include "request.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,5 +1,7 @@
 #include "model/contactcomponent.h"
 
+#include "kvo/contract.h"
+
 #include <kvo_atr/atr.h>
 #include <kvo_atr/record.h>
 

@@ -1,7 +1,7 @@
 #include "model/contactlessunit.h"
 
 #include "card/contactlesscard.h"
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "model/deviceinfo.h"
 
+#include "kvo/contract.h"
+
 namespace vreader {
 
 DeviceInfo::DeviceInfo(const std::string &model, const std::string &software) : Component(KVO_COMP_DEVICE)

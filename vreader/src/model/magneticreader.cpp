@@ -1,6 +1,6 @@
 #include "model/magneticreader.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 #include <algorithm>
 #include <utility>

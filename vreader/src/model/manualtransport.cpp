@@ -1,6 +1,6 @@
 #include "model/manualtransport.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 namespace vreader {
 

@@ -11,9 +11,10 @@
 
 namespace vreader {
 
-Reader::Reader(const InstanceConfig &spec, int64_t now) : spec_(spec), hand_(spec.hand, spec.deck), now_(now)
+Reader::Reader(const InstanceConfig &config, int64_t now)
+    : config_(config), hand_(config.hand, config.deck), now_(now)
 {
-    const ModelConfig &model = spec_.model;
+    const ModelConfig &model = config_.model;
     std::unique_ptr<Transport> transport;
     if (model.transport == TransportKind::Motorised)
         transport = std::make_unique<MotorisedTransport>(model);
@@ -27,7 +28,7 @@ Reader::Reader(const InstanceConfig &spec, int64_t now) : spec_(spec), hand_(spe
     auto magnetic = std::make_unique<MagneticReader>(model, events_);
     magnetic_ = magnetic.get();
     parts.push_back(std::move(magnetic));
-    auto contact = std::make_unique<SmartCardInterface>(spec_.contact, *transport_, events_);
+    auto contact = std::make_unique<SmartCardInterface>(config_.contact, *transport_, events_);
     contact_ = contact.get();
     parts.push_back(std::move(contact));
     parts.push_back(std::make_unique<Indicator>());
@@ -103,6 +104,41 @@ void Reader::Settle()
 {
     hand_.Watch(now_, *transport_);
     contact_->Watch(now_);
+}
+
+Reply Reader::Request(Host &host, Operation operation, const Command &command)
+{
+    host.Now();
+    return Perform(*this, operation, command);
+}
+
+int32_t Reader::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    const int64_t deadline = host.Now() + std::max(timeoutMs, 0);
+    for (;;) {
+        // A reload while this wait slept forgets the handle.
+        if (!host.HandleOpen())
+            return KVO_ERR_BAD_HANDLE;
+        const int64_t now = host.Now();
+        if (const DeviceEvent *next = events_.Peek(completionsOnly)) {
+            event = *next;
+            // Too big for the caller: it stays queued, the caller learns the size.
+            if (next->data.size() > capacity)
+                return KVO_ERR_BUFFER_TOO_SMALL;
+            events_.Remove(next);
+            return KVO_OK;
+        }
+        if (now >= deadline)
+            return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
+        // Sleep until the reader next changes by itself, or the deadline.
+        int64_t wake = deadline;
+        if (const auto due = NextEventAt())
+            wake = std::min(wake, std::max(*due, now + 1));
+        host.Sleep(static_cast<int32_t>(wake - now));
+        // A clock that does not move would keep this loop going for ever.
+        if (host.Now() == now)
+            return KVO_ERR_TIMEOUT;
+    }
 }
 
 Reply Reader::Get(const Command &command) const

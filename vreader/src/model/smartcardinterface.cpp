@@ -1,6 +1,6 @@
 #include "model/smartcardinterface.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 namespace vreader {
 

@@ -16,6 +16,7 @@
 // in the "once" form).
 
 #include "card/chipcard.h"
+#include "kvo/contract.h"
 #include "model/contactcomponent.h"
 #include "model/notificationqueue.h"
 #include "model/transport.h"

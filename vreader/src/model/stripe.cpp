@@ -1,15 +1,10 @@
 #include "model/stripe.h"
 
-#include "config/jsonfields.h"
-
 #include <algorithm>
-#include <stdexcept>
 
 namespace vreader {
 
 namespace {
-
-constexpr size_t kMaxTrackBytes = 255; // a track length is one byte of the read result
 
 bool IsDigit(char c)
 {
@@ -87,22 +82,6 @@ bool AamvaTrack2(std::string_view t)
 bool CaliforniaTrack2(std::string_view t)
 {
     return AamvaTrack2(t) && t.substr(0, 7) == ";636014";
-}
-
-uint8_t TrackList(const json &object, const char *key, const std::string &where)
-{
-    if (!object.contains(key))
-        return 0;
-    const json &list = object.at(key);
-    if (!list.is_array())
-        Reject(where + ": \"" + key + "\" must be a list of track numbers");
-    uint8_t bits = 0;
-    for (const json &n : list) {
-        if (!n.is_number_integer() || n.get<int64_t>() < 1 || n.get<int64_t>() > 3)
-            Reject(where + ": \"" + key + "\" lists track numbers 1 to 3");
-        bits |= TrackBit(static_cast<int>(n.get<int64_t>()));
-    }
-    return bits;
 }
 
 } // namespace
@@ -193,23 +172,6 @@ std::string EncodedTrack(int track, std::string_view text)
         return {};
     static constexpr char kStart[] = {'%', ';', '+'};
     return kStart[track - 1] + std::string(text) + '?';
-}
-
-Stripe ParseStripe(const json &value, const std::string &where)
-{
-    if (!value.is_object())
-        Reject(where + ": \"stripe\" must be an object");
-    Stripe stripe;
-    static constexpr const char *kKeys[] = {"track1", "track2", "track3"};
-    for (size_t i = 0; i < 3; ++i) {
-        stripe.tracks[i] = Text(value, kKeys[i], where, "");
-        if (stripe.tracks[i].size() > kMaxTrackBytes)
-            Reject(where + ": \"" + kKeys[i] + "\" is longer than 255 characters");
-    }
-    stripe.failFirst = TrackList(value, "decodeFailFirst", where);
-    stripe.failReread = TrackList(value, "decodeFailReread", where);
-    stripe.writable = Flag(value, "writable", where, stripe.writable);
-    return stripe;
 }
 
 } // namespace vreader

@@ -1,12 +1,11 @@
 #pragma once
-// A card's magnetic stripe as the reader's head sees it, and what the reader
-// makes of one pass of the card over the head: the tracks it decoded, the
-// tracks it could not decode, and the card format it derives from the track
-// contents. Also the encoder's rules for the texts it is given to write.
+// What the reader makes of one pass of a card's stripe over the head: the
+// tracks it decoded, the tracks it could not decode, and the card format it
+// derives from the track contents. Also the encoder's rules for the texts it
+// is given to write.
 
 #include "bytes.h"
-
-#include <nlohmann/json_fwd.hpp>
+#include "card/magneticstripe.h"
 
 #include <array>
 #include <cstdint>
@@ -14,21 +13,6 @@
 #include <string_view>
 
 namespace vreader {
-
-// Track bits, as in the read result's decode error byte.
-constexpr uint8_t TrackBit(int track)
-{
-    return static_cast<uint8_t>(1u << (track - 1));
-}
-
-struct Stripe {
-    // Tracks 1 to 3 as the head delivers them, start and end sentinels
-    // included; an empty text is a track without data.
-    std::array<std::string, 3> tracks;
-    uint8_t failFirst = 0;  // tracks that do not decode on the card's first pass
-    uint8_t failReread = 0; // tracks that do not decode on any later pass
-    bool writable = true;   // the encoder can record on it
-};
 
 // Card format codes of the read result and of a swipe notification.
 enum CardFormat : uint8_t {
@@ -71,8 +55,5 @@ bool EncodableText(int track, std::string_view text);
 // the text with the track's start sentinel and "?"; the reader marks track
 // 3 with "+". An empty text erases the track.
 std::string EncodedTrack(int track, std::string_view text);
-
-// The "stripe" of a card in the configuration (README.md).
-Stripe ParseStripe(const nlohmann::json &value, const std::string &where);
 
 } // namespace vreader

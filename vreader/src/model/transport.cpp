@@ -1,6 +1,6 @@
 #include "model/transport.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 namespace vreader {
 

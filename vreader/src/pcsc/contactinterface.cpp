@@ -1,6 +1,6 @@
 #include "contactinterface.h"
 
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 #include "model/smartcardinterface.h"
 
 namespace vreader::pcsc {

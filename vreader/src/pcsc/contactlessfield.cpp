@@ -1,7 +1,7 @@
 #include "contactlessfield.h"
 
 #include "contactinterface.h"
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 
 #include <algorithm>
 

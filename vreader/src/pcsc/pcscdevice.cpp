@@ -2,7 +2,7 @@
 
 #include "contactinterface.h"
 #include "contactlessfield.h"
-#include "kvo/kvoapi.h"
+#include "kvo/contract.h"
 #include "model/deviceinfo.h"
 #include "model/indicator.h"
 
@@ -139,6 +139,18 @@ Reply Device::Call(const Command &command)
     if (!component)
         return Reply{KVO_ERR_NOT_SUPPORTED, KVO_STATUS_FAILED, {}};
     return component->Call(command.function, command.input);
+}
+
+Reply Device::Request(Host &, Operation operation, const Command &command)
+{
+    return Perform(*this, operation, command);
+}
+
+int32_t Device::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)
+{
+    int32_t code = KVO_ERR_NOT_RESPONDING;
+    host.Release([&] { code = Wait(completionsOnly, timeoutMs, capacity, event); });
+    return code;
 }
 
 int32_t Device::Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event)

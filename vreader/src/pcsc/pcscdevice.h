@@ -19,15 +19,17 @@
 // PC/SC runs in real time: a wait here is on the steady clock, whatever
 // clock the host hands the library. Calls may come from any thread.
 
-#include "bytes.h"
 #include "model/component.h"
+#include "model/deviceinstance.h"
 #include "model/notificationqueue.h"
 #include "pcscapi.h"
+#include "request.h"
 
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vreader::pcsc {
 
@@ -44,8 +46,10 @@ struct Readers {
     const std::string &Named() const { return card.empty() ? field : card; }
 };
 
-class Device {
+class Device final : public DeviceInstance {
 public:
+    // The instance is named after its reader: "PCSC: " and the reader's name.
+    static constexpr std::string_view kNamePrefix = "PCSC: ";
     static constexpr char kModel[] = "PC/SC Reader";
     static constexpr char kSoftware[] = "PCSC-LITE";
     // The program's completion wait: a command running longer is given up.
@@ -62,12 +66,19 @@ public:
     {
         return Open(connector, Readers{reader, {}, sams}, code, giveUpMs);
     }
-    ~Device();
+    ~Device() override;
     Device(const Device &) = delete;
     Device &operator=(const Device &) = delete;
 
     // The reader the instance is named after.
     const std::string &Reader() const { return readers_.Named(); }
+    std::string Name() const override { return std::string(kNamePrefix) + Reader(); }
+
+    Reply Request(Host &host, Operation operation, const Command &command) override;
+    // PC/SC runs in real time: the device waits on its own (the wait
+    // below) with the library let go.
+    int32_t Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity,
+                 DeviceEvent &event) override;
 
     Reply Get(const Command &command);
     Reply Set(const Command &command);

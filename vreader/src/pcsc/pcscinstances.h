@@ -1,12 +1,13 @@
 #pragma once
 // The library's PC/SC instances: one for each reader pcscd reports, or for
 // the two readers of a dual-interface device (readergroups.h), named
-// "PCSC: " and the name of the reader (the contact slot, where there is one). The list is taken when the host starts
-// an enumeration (KvoEnum at position 0) and kept until the next start;
-// without pcscd, or with no reader, it is empty, and nothing is said.
+// "PCSC: " and the name of the reader (the contact slot, where there is
+// one). The list is taken when the host starts an enumeration (KvoEnum at
+// position 0) and kept until the next start; without pcscd, or with no
+// reader, it is empty, and nothing is said.
 
+#include "config/pcscconfig.h"
 #include "pcscapi.h"
-#include "pcscconfig.h"
 #include "pcscdevice.h"
 
 #include <memory>
@@ -18,8 +19,6 @@ namespace vreader::pcsc {
 
 class Instances {
 public:
-    static constexpr std::string_view kPrefix = "PCSC: ";
-
     explicit Instances(Connector connector = SystemConnector()) : connector_(std::move(connector)) {}
 
     void Configure(Config config);

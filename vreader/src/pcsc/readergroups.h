@@ -14,11 +14,11 @@
 //   its field in 01. Other slots stay instances of their own.
 // - A field without a contact slot is a contactless-only instance.
 // - A "pcsc" configuration entry for a reader overrides all of this for
-//   it (pcscconfig.h).
+//   it (config/pcscconfig.h).
 //
 // Instances are listed in pcscd's order of the readers they are named after.
 
-#include "pcscconfig.h"
+#include "config/pcscconfig.h"
 #include "pcscdevice.h"
 
 #include <string>

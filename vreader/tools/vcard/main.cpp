@@ -5,6 +5,7 @@
 
 #include "cardsource.h"
 #include "config/builtinconfig.h"
+#include "options.h"
 #include "virtualicc.h"
 #include "vpcdlink.h"
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,55 +47,6 @@ void OnSignal(int)
     g_stop = true;
 }
 
-struct Options {
-    std::string configPath;
-    std::string host = "127.0.0.1";
-    int port = 35963;
-    int waitMs = 5000;
-    vreader::vicc::Modes modes;
-    std::string card;
-};
-
-bool Number(const char *text, int min, int max, int &value)
-{
-    char *end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (!*text || *end || n < min || n > max)
-        return false;
-    value = static_cast<int>(n);
-    return true;
-}
-
-bool ParseArguments(int argc, char **argv, Options &o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--config" && more)
-            o.configPath = argv[++i];
-        else if (a == "--host" && more)
-            o.host = argv[++i];
-        else if (a == "--port" && more) {
-            if (!Number(argv[++i], 1, 65535, o.port))
-                return false;
-        } else if (a == "--wait-ms" && more) {
-            if (!Number(argv[++i], 0, 600000, o.waitMs))
-                return false;
-        } else if (a == "--pull-after" && more) {
-            if (!Number(argv[++i], 1, 1000000, o.modes.pullAfter))
-                return false;
-        } else if (a == "--get-response")
-            o.modes.getResponse = true;
-        else if (a == "--resend-le")
-            o.modes.resendLe = true;
-        else if (!a.empty() && a[0] != '-' && o.card.empty())
-            o.card = a;
-        else
-            return false;
-    }
-    return !o.card.empty();
-}
-
 bool ReadText(const std::string &path, std::string &text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -109,20 +62,21 @@ bool ReadText(const std::string &path, std::string &text)
 
 int main(int argc, char **argv)
 {
-    Options o;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    vreader::vicc::Options o;
+    std::string error;
+    if (!vreader::vicc::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+        std::fprintf(stderr, "vreader-vicc: %s; see vreader-vicc --help\n", error.c_str());
+        return kBadUse;
+    }
+    if (o.help) {
         std::fputs(kUsage, stdout);
         for (const vreader::vicc::Picc &picc : vreader::vicc::Piccs())
             std::printf("  %-18s %s\n", picc.id.c_str(), picc.label.c_str());
         return kStopped;
     }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
+    if (o.version) {
         std::fputs("vreader-vicc " KVO_VICC_VERSION "\n", stdout);
         return kStopped;
-    }
-    if (!ParseArguments(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return kBadUse;
     }
     std::string config(vreader::BuiltinConfigText());
     if (!o.configPath.empty() && !ReadText(o.configPath, config)) {

@@ -1,4 +1,4 @@
-#include "pcscconfig.h"
+#include "config/pcscconfig.h"
 
 #include "config/jsonfields.h"
 
@@ -27,27 +27,27 @@ InstanceConfig ParseInstance(const json &i)
 {
     if (!i.is_object())
         Refuse("an instance must be an object");
-    InstanceConfig spec;
-    spec.reader = ReaderName(i.contains("reader") ? i.at("reader") : json(), "\"reader\"");
-    const std::string where = "instance \"" + spec.reader + "\"";
+    InstanceConfig instance;
+    instance.reader = ReaderName(i.contains("reader") ? i.at("reader") : json(), "\"reader\"");
+    const std::string where = "instance \"" + instance.reader + "\"";
     const json &sams = ObjectAt(i, "pcscSams", kSection + ": " + where);
     for (const auto &[slot, reader] : sams.items()) {
         if (slot.size() != 1 || slot[0] < '1' || slot[0] > '7')
             Refuse(where + ": \"pcscSams\" names slots \"1\" to \"7\"");
-        spec.sams[static_cast<size_t>(slot[0] - '1')] = ReaderName(reader, where + " slot " + slot);
+        instance.sams[static_cast<size_t>(slot[0] - '1')] = ReaderName(reader, where + " slot " + slot);
     }
     if (i.contains("contactless")) {
         const json &field = i.at("contactless");
         if (field.is_boolean()) {
-            spec.field = field.get<bool>() ? InstanceConfig::Field::Itself : InstanceConfig::Field::None;
+            instance.field = field.get<bool>() ? InstanceConfig::Field::Itself : InstanceConfig::Field::None;
         } else {
-            spec.field = InstanceConfig::Field::Named;
-            spec.fieldReader = ReaderName(field, where + ": \"contactless\"");
-            if (spec.fieldReader == spec.reader)
+            instance.field = InstanceConfig::Field::Named;
+            instance.fieldReader = ReaderName(field, where + ": \"contactless\"");
+            if (instance.fieldReader == instance.reader)
                 Refuse(where + ": a reader that is its own field is \"contactless\": true");
         }
     }
-    return spec;
+    return instance;
 }
 
 } // namespace
@@ -80,12 +80,12 @@ Config ParseConfig(std::string_view text)
     // A reader belongs to one instance: as its reader or as its field.
     std::set<std::string> readers;
     for (const json &i : instances) {
-        InstanceConfig spec = ParseInstance(i);
-        if (!readers.insert(spec.reader).second)
-            Refuse("reader \"" + spec.reader + "\" is listed twice");
-        if (!spec.fieldReader.empty() && !readers.insert(spec.fieldReader).second)
-            Refuse("reader \"" + spec.fieldReader + "\" is listed twice");
-        config.instances.push_back(std::move(spec));
+        InstanceConfig instance = ParseInstance(i);
+        if (!readers.insert(instance.reader).second)
+            Refuse("reader \"" + instance.reader + "\" is listed twice");
+        if (!instance.fieldReader.empty() && !readers.insert(instance.fieldReader).second)
+            Refuse("reader \"" + instance.fieldReader + "\" is listed twice");
+        config.instances.push_back(std::move(instance));
     }
     return config;
 }
