@@ -54,8 +54,12 @@ constexpr const char *kT1Details =
     "FDExact=93\n"
     "GuardTime=12 etu\n"
     "BitRate=53763 bit/s at 5 MHz (fmax), 43011 bit/s at 4 MHz\n"
+    "ReaderDataRate=38400 bits/sec\n"
+    "TB1Meaning=VPP not connected\n"
+    "TC1Meaning=extra guard time 0 etu\n"
     "HistCategory=4A proprietary\n"
-    "HistData=43 4F 50 76 32 34 31\n";
+    "HistData=43 4F 50 76 32 34 31\n"
+    "HistText=JCOPv241\n";
 
 TEST(AtrDecode, SameReportFromSpacedArgsPackedArgAndStandardInput) {
   const Outcome spaced =
