@@ -60,7 +60,7 @@ constexpr StandardEntry kStorageStandards[] = {
 };
 
 // PC/SC part 3 supplement, table of card names, indexed by the name bytes
-// 00 00 .. 00 3B; nullptr where it gives none.
+// 00 00 .. 00 3D; nullptr where it gives none.
 constexpr const char *kStorageCardNames[] = {
     "no information given",
     "MIFARE Classic 1K",
@@ -122,6 +122,8 @@ constexpr const char *kStorageCardNames[] = {
     "MIFARE Plus SL2 4K",
     "MIFARE Ultralight C",
     "FeliCa",
+    "Melexis Sensor Tag (MLX90129)",
+    "MIFARE Ultralight EV1",
 };
 
 const char *TagName(std::uint8_t tag) {

@@ -179,6 +179,8 @@ TEST(HistoricalStorageCard, FoundUnderThePcscRidOnly) {
   EXPECT_STREQ(StorageCardName(0x0001), "MIFARE Classic 1K");
   EXPECT_STREQ(StorageCardName(0x0026), "MIFARE Mini");
   EXPECT_STREQ(StorageCardName(0x003B), "FeliCa");
+  EXPECT_STREQ(StorageCardName(0x003D), "MIFARE Ultralight EV1");
+  EXPECT_EQ(StorageCardName(0x003E), nullptr);
   EXPECT_EQ(StorageCardName(0x0005), nullptr);
   EXPECT_EQ(StorageCardName(0x0100), nullptr);
 }
