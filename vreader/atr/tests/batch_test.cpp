@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atr_cases.h"
+#include "atrdecode_lines.h"
 #include "atrdecode_run.h"
 #include "decode_run.h"
 
@@ -97,9 +98,13 @@ TEST(AtrDecodeBatch, ArgumentsAndInputFormsOfOtherTools) {
 TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
   const std::string longBad =
       "3B 02 14 50 " + std::string(200, '0') + "Z" + std::string(200, '1');
-  const Outcome r =
-      Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n3B 80 81\n");
+  // A line over the bound is skipped without being kept.
+  const std::string tooLong(kMaxLineLength + 1, '0');
+  const Outcome r = Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n" +
+                                   tooLong + "\nATR: 3B 0G\n3B 80 81\n");
+  // Input was skipped, but the usage was right: no usage text.
   EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
   EXPECT_EQ(Blocks(r.out).size(), 2u);
   EXPECT_NE(r.out.find("ATR=3B 80 81\nResult=truncated-interface\n"),
             std::string::npos);
@@ -109,7 +114,13 @@ TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
   EXPECT_NE(r.err.find("line 3: not a hex digit at column 213 ('Z')"),
             std::string::npos)
       << r.err;
-  EXPECT_LT(r.err.size(), 400u) << "the error echoes only an excerpt";
+  EXPECT_NE(r.err.find("line 4: longer than 1048576 characters, skipped\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("line 5: not a hex digit at column 10 ('G')"),
+            std::string::npos)
+      << r.err;
+  EXPECT_LT(r.err.size(), 500u) << "the error echoes only an excerpt";
 
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 80 81"}).code, kExitParseFailure);
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 02 14 50"}).code, kExitOk);
