@@ -57,6 +57,20 @@ for mode in "" "--json"; do
     [ -z "$mode" ] && rate_default=$rate
 done
 
+# Standard input is read as it arrives, in constant memory: time and peak
+# resident memory (GNU time) over many empty and many bad lines.
+stream() {
+    local label=$1 line=$2 count=$3 secs kb
+    yes "$line" | head -n "$count" |
+        /usr/bin/time -o "$work/time" -f '%e %M' "$atrdecode" --no-list > /dev/null 2>&1 || true
+    read -r secs kb < <(tail -n 1 "$work/time")
+    printf 'atrdecode %-20s %7.3f s wall %9d KB peak memory\n' "$label" "$secs" "$kb"
+}
+if [ -x /usr/bin/time ]; then
+    stream "(50M empty lines)" "" 50000000
+    stream "(1M bad lines)" "zz not hex" 1000000
+fi
+
 # ATR_analysis takes one ATR a run; a sample of the list is timed.
 home=$work/home
 mkdir -p "$home/.cache" "$work/bin"

@@ -124,6 +124,11 @@ Examination Examine(std::span<const std::uint8_t> bytes) {
                       bytes.end());
     if (atr.tck && !atr.tckValid)
       e.expectedTck = XorOf(bytes.subspan(1, atr.length - 2));
+    // 7816-3 8.2.5: T0 to TCK XOR to zero, so the byte that would be TCK is
+    // the XOR of T0 to the last historical byte.
+    if (!atr.tck && !e.trailing.empty() &&
+        e.trailing[0] == XorOf(bytes.subspan(1, atr.length - 1)))
+      e.trailingTck = e.trailing[0];
   } else {
     e.atr.assign(bytes.begin(), bytes.end());
     if (s.result == ParseResult::MissingTck)

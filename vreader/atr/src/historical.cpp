@@ -28,6 +28,103 @@ constexpr std::uint8_t kTagAid = 0xF;
 // PC/SC part 3 puts the application identifier of a storage card here as
 // BER-TLV: 4F, a length byte, the identifier.
 constexpr std::uint8_t kBerAidTag = 0x4F;
+// PC/SC part 3: the RID registered for the PC/SC workgroup, then the
+// standard byte and the two card name bytes.
+constexpr std::array<std::uint8_t, 5> kPcscRid = {0xA0, 0x00, 0x00, 0x03, 0x06};
+constexpr std::size_t kStorageCardIdLength = kPcscRid.size() + 3;
+
+// PC/SC part 3 supplement, table of the standard byte; the values it leaves
+// out are RFU.
+struct StandardEntry {
+  std::uint8_t value;
+  const char *name;
+};
+constexpr StandardEntry kStorageStandards[] = {
+    {0x00, "no information given"},
+    {0x01, "ISO 14443 A part 1"},
+    {0x02, "ISO 14443 A part 2"},
+    {0x03, "ISO 14443 A part 3"},
+    {0x05, "ISO 14443 B part 1"},
+    {0x06, "ISO 14443 B part 2"},
+    {0x07, "ISO 14443 B part 3"},
+    {0x09, "ISO 15693 part 1"},
+    {0x0A, "ISO 15693 part 2"},
+    {0x0B, "ISO 15693 part 3"},
+    {0x0C, "ISO 15693 part 4"},
+    {0x0D, "contact (ISO 7816-10) I2C"},
+    {0x0E, "contact (ISO 7816-10) extended I2C"},
+    {0x0F, "contact (ISO 7816-10) 2WBP"},
+    {0x10, "contact (ISO 7816-10) 3WBP"},
+    {0x11, "FeliCa"},
+    {0x40, "low frequency contactless card"},
+};
+
+// PC/SC part 3 supplement, table of card names, indexed by the name bytes
+// 00 00 .. 00 3D; nullptr where it gives none.
+constexpr const char *kStorageCardNames[] = {
+    "no information given",
+    "MIFARE Classic 1K",
+    "MIFARE Classic 4K",
+    "MIFARE Ultralight",
+    "SLE55R_XXXX",
+    nullptr,
+    "SR176",
+    "SRI X4K",
+    "AT88RF020",
+    "AT88SC0204CRF",
+    "AT88SC0808CRF",
+    "AT88SC1616CRF",
+    "AT88SC3216CRF",
+    "AT88SC6416CRF",
+    "SRF55V10P",
+    "SRF55V02P",
+    "SRF55V10S",
+    "SRF55V02S",
+    "TAG-IT",
+    "LRI512",
+    "ICODE SLI",
+    "TEMPSENS",
+    "I-CODE1",
+    "PicoPass 2K",
+    "PicoPass 2KS",
+    "PicoPass 16K",
+    "PicoPass 16KS",
+    "PicoPass 16K (8x2)",
+    "PicoPass 16KS (8x2)",
+    "PicoPass 32KS (16+16)",
+    "PicoPass 32KS (16+8x2)",
+    "PicoPass 32KS (8x2+16)",
+    "PicoPass 32KS (8x2+8x2)",
+    "LRI64",
+    "I-CODE UID",
+    "I-CODE EPC",
+    "LRI12",
+    "LRI128",
+    "MIFARE Mini",
+    "my-d move (SLE 66R01P)",
+    "my-d NFC (SLE 66RxxP)",
+    "my-d proximity 2 (SLE 66RxxS)",
+    "my-d proximity enhanced (SLE 55RxxE)",
+    "my-d light (SRF 55V01P)",
+    "PJM Stack Tag (SRF 66V10ST)",
+    "PJM Item Tag (SRF 66V10IT)",
+    "PJM Light (SRF 66V01ST)",
+    "Jewel Tag",
+    "Topaz NFC Tag",
+    "AT88SC0104CRF",
+    "AT88SC0404CRF",
+    "AT88RF01C",
+    "AT88RF04C",
+    "i-Code SL2",
+    "MIFARE Plus SL1 2K",
+    "MIFARE Plus SL1 4K",
+    "MIFARE Plus SL2 2K",
+    "MIFARE Plus SL2 4K",
+    "MIFARE Ultralight C",
+    "FeliCa",
+    "Melexis Sensor Tag (MLX90129)",
+    "MIFARE Ultralight EV1",
+};
 
 const char *TagName(std::uint8_t tag) {
   switch (tag) {
@@ -217,6 +314,8 @@ void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed,
       start = i + 2;
       o.meaning = "BER-TLV 4F as PC/SC part 3 writes it";
     }
+    o.header.assign(v.begin() + static_cast<std::ptrdiff_t>(i),
+                    v.begin() + static_cast<std::ptrdiff_t>(start));
     o.name = TagName(o.tag);
     const std::size_t end = std::min(start + len, v.size());
     o.value.assign(
@@ -231,6 +330,12 @@ void ReadObjects(std::span<const std::uint8_t> v, bool berAidAllowed,
       out.problems.emplace_back(buf);
     } else {
       if (o.meaning.empty()) o.meaning = MeaningOf(o.tag, o.value);
+      if (o.tag == kTagAid && o.value.size() >= kStorageCardIdLength &&
+          std::equal(kPcscRid.begin(), kPcscRid.end(), o.value.begin())) {
+        const std::uint8_t *id = o.value.data() + kPcscRid.size();
+        out.storageCard =
+            StorageCard{id[0], static_cast<std::uint16_t>(id[1] << 8 | id[2])};
+      }
       if (o.tag == kTagStatus) {
         out.status = StatusFrom(o.value);
         if (!out.status)
@@ -273,6 +378,18 @@ std::string LifeCycleText(std::uint8_t lcs) {
   if ((lcs & 0xFC) == 0x0C) return "termination";
   if (lcs >= 0x10) return "proprietary";
   return "RFU";
+}
+
+const char *StorageStandardName(std::uint8_t standard) {
+  for (const StandardEntry &e : kStorageStandards) {
+    if (e.value == standard) return e.name;
+  }
+  return nullptr;
+}
+
+const char *StorageCardName(std::uint16_t name) {
+  return name < std::size(kStorageCardNames) ? kStorageCardNames[name]
+                                             : nullptr;
 }
 
 HistoricalBytes DecodeHistorical(std::span<const std::uint8_t> bytes) {

@@ -54,8 +54,12 @@ constexpr const char *kT1Details =
     "FDExact=93\n"
     "GuardTime=12 etu\n"
     "BitRate=53763 bit/s at 5 MHz (fmax), 43011 bit/s at 4 MHz\n"
+    "ReaderDataRate=38400 bits/sec\n"
+    "TB1Meaning=VPP not connected\n"
+    "TC1Meaning=extra guard time 0 etu\n"
     "HistCategory=4A proprietary\n"
-    "HistData=43 4F 50 76 32 34 31\n";
+    "HistData=43 4F 50 76 32 34 31\n"
+    "HistText=JCOPv241\n";
 
 TEST(AtrDecode, SameReportFromSpacedArgsPackedArgAndStandardInput) {
   const Outcome spaced =
@@ -88,6 +92,7 @@ TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
   const Outcome truncated = Decode({"3B 80 81"});
   EXPECT_EQ(truncated.code, kExitParseFailure);
   EXPECT_EQ(truncated.out,
+            "ATR=3B 80 81\n"
             "Result=truncated-interface\n"
             // What did arrive, and what it announces.
             "Received=3B 80 81\n"
@@ -100,11 +105,15 @@ TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
             "GuardTime=12 etu\n"
             "BitRate=13441 bit/s at 5 MHz (fmax), 10753 bit/s at 4 MHz\n"
             "Problem1=at least 2 bytes missing\n");
-  EXPECT_EQ(Decode({}, "").out,
+  EXPECT_EQ(Decode({"3B"}).out,
+            "ATR=3B\n"
             "Result=too-short\n"
-            "Received=\n"
-            "Problem1=no bytes\n");
+            "Received=3B\n"
+            "ReceivedTS=3B\n"
+            "Missing=at least 1\n"
+            "Problem1=T0 missing, at least 1 byte missing\n");
   EXPECT_EQ(Decode({"3C 00"}).out,
+            "ATR=3C 00\n"
             "Result=invalid-ts\n"
             "Received=3C 00\n"
             "ReceivedTS=3C\n"
@@ -113,7 +122,12 @@ TEST(AtrDecode, UnparsableAtrPrintsTheResultThenWhatArrived) {
 
 TEST(AtrDecode, BadUsage) {
   for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"3B 2"}, {"xyz"}, {"3B", "0"}}) {
+       std::vector<std::vector<std::string>>{{"3B 2"},
+                                             {"xyz"},
+                                             {"3B", "0"},
+                                             {""},
+                                             {"3B 02 14 50", " "},
+                                             {"ATR:"}}) {
     const Outcome r = Decode(args);
     EXPECT_EQ(r.code, kExitUsage) << args.front();
     EXPECT_TRUE(r.out.empty());
@@ -144,6 +158,61 @@ TEST(AtrDecode, AnOptionTakesItsValueEitherWayAndAnywhere) {
   const Outcome operand = Decode({"--", "-3B"});
   EXPECT_EQ(operand.code, kExitParseFailure);
   EXPECT_EQ(operand.out, Decode({"3B"}).out);
+}
+
+// The forms pcsc_scan, ATR_analysis, atrdecode itself and C sources print an
+// ATR in all give the report of the bare hex.
+TEST(AtrDecode, Forms) {
+  const std::string mifare =
+      "3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A";
+  const std::string report = Decode({mifare}).out;
+  ASSERT_NE(report.find("\nPCSCCardName=00 01 MIFARE Classic 1K\n"),
+            std::string::npos)
+      << report;
+  for (const std::string &text : std::vector<std::string>{
+           "ATR: " + mifare,
+           "  ATR: " + mifare + "  ",
+           "ATR=" + mifare,
+           "atr = " + mifare,
+           "{0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00, "
+           "0x03, 0x06, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x6A};",
+           // A C array over two lines.
+           "{ 0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C,\n"
+           "  0xA0, 0x00, 0x00, 0x03, 0x06, 0x03, 0x00, 0x01, 0x00, 0x00, "
+           "0x00, 0x00, 0x6A, }",
+       }) {
+    const Outcome lines = Decode({}, text + "\n");
+    EXPECT_EQ(lines.code, kExitOk) << text;
+    EXPECT_EQ(lines.out, report) << text;
+    EXPECT_EQ(lines.err, "") << text;
+    if (text.find('\n') == std::string::npos) {
+      EXPECT_EQ(Decode({text}).out, report) << text;
+    }
+  }
+  // As a shell splits them unquoted.
+  std::vector<std::string> words{"ATR:"};
+  for (std::size_t i = 0; i < mifare.size(); i += 3)
+    words.push_back(mifare.substr(i, 2));
+  EXPECT_EQ(Decode(words).out, report);
+
+  // A label starts an ATR of its own, where bare hex would continue one cut
+  // short.
+  EXPECT_EQ(Decode({}, "3B 02\n14 50\n").out, Decode({"3B 02 14 50"}).out);
+  const Outcome labelled = Decode({}, "3B 02\nATR: 14 50\n");
+  EXPECT_NE(labelled.out.find("ATR=3B 02\nResult=truncated-historical\n"),
+            std::string::npos)
+      << labelled.out;
+  EXPECT_NE(labelled.out.find("\n\nATR=14 50\nResult=invalid-ts\n"),
+            std::string::npos)
+      << labelled.out;
+
+  // No ATR in the input: nothing to say, and nothing wrong.
+  for (const char *input : {"", "\n\n", "# cards\n  # none yet\n", "ATR:\n"}) {
+    const Outcome r = Decode({}, input);
+    EXPECT_EQ(r.code, kExitOk) << input;
+    EXPECT_EQ(r.out, "") << input;
+    EXPECT_EQ(r.err, "") << input;
+  }
 }
 
 // The message names the word at fault, in one line before the usage line.

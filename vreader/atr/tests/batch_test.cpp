@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atr_cases.h"
+#include "atrdecode_lines.h"
 #include "atrdecode_run.h"
 #include "decode_run.h"
 
@@ -97,9 +98,13 @@ TEST(AtrDecodeBatch, ArgumentsAndInputFormsOfOtherTools) {
 TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
   const std::string longBad =
       "3B 02 14 50 " + std::string(200, '0') + "Z" + std::string(200, '1');
-  const Outcome r =
-      Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n3B 80 81\n");
+  // A line over the bound is skipped without being kept.
+  const std::string tooLong(kMaxLineLength + 1, '0');
+  const Outcome r = Decode({}, "3B 02 14 50\n3B 0G 14\n" + longBad + "\n" +
+                                   tooLong + "\nATR: 3B 0G\n3B 80 81\n");
+  // Input was skipped, but the usage was right: no usage text.
   EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
   EXPECT_EQ(Blocks(r.out).size(), 2u);
   EXPECT_NE(r.out.find("ATR=3B 80 81\nResult=truncated-interface\n"),
             std::string::npos);
@@ -109,7 +114,13 @@ TEST(AtrDecodeBatch, BadLineIsNamedAndTheOthersAreDecoded) {
   EXPECT_NE(r.err.find("line 3: not a hex digit at column 213 ('Z')"),
             std::string::npos)
       << r.err;
-  EXPECT_LT(r.err.size(), 400u) << "the error echoes only an excerpt";
+  EXPECT_NE(r.err.find("line 4: longer than 1048576 characters, skipped\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("line 5: not a hex digit at column 10 ('G')"),
+            std::string::npos)
+      << r.err;
+  EXPECT_LT(r.err.size(), 500u) << "the error echoes only an excerpt";
 
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 80 81"}).code, kExitParseFailure);
   EXPECT_EQ(Decode({"3B 02 14 50", "3B 02 14 50"}).code, kExitOk);
@@ -186,7 +197,14 @@ TEST(AtrDecodeBatch, DetailsFollowTheUsualFields) {
       // TA1 14: 372/8; TA1 98: 512/12.
       {"3B 10 14", "FDExact", "46.5 (reader 46)"},
       {"3B 10 98", "FDExact", "42.67 (512/12) (reader 43)"},
-      {"3B 40 FF", "GuardTime", "minimum: 12 etu for T=0, 11 etu for T=1"},
+      // N = 255: the minimum of each protocol offered (both when neither
+      // T=0 nor T=1 is).
+      {"3B 40 FF", "GuardTime", "minimum: 12 etu for T=0"},
+      {"3B C0 FF 01 3E", "GuardTime", "minimum: 11 etu for T=1"},
+      {"3B C0 FF 80 01 BE", "GuardTime",
+       "minimum: 12 etu for T=0, 11 etu for T=1"},
+      {"3B C0 FF 0F 30", "GuardTime",
+       "minimum: 12 etu for T=0, 11 etu for T=1"},
       {"3B 40 02", "GuardTime", "14 etu"},
       {"3B 10 71", "Problem1", "FI 7 (TA1 71) is RFU"},
       {"3B 10 71", "Reserved", "FI"},
@@ -217,6 +235,93 @@ TEST(AtrDecodeBatch, DetailsFollowTheUsualFields) {
   const std::string plain = Decode({std::string(kT1)}).out;
   EXPECT_EQ(Decode({"--verbose", std::string(kT1)}).out, plain);
   EXPECT_EQ(Decode({"-v", std::string(kT1)}).out, plain);
+}
+
+// What other decoders spell out is named in words, beside the usual fields
+// that keep the bytes.
+TEST(AtrDecodeBatch, BytesNamedInWords) {
+  constexpr std::string_view kUsim =
+      "3B 9F 96 80 1F C7 80 31 A0 73 BE 21 13 67 43 20 07 18 00 00 01 A5";
+  constexpr std::string_view kMifare1k =
+      "3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A";
+  struct Case {
+    std::string_view atr;
+    const char *field;
+    const char *value;
+  };
+  const Case cases[] = {
+      // The first TA for T=15: class indicator and clock stop indicator.
+      {kUsim, "Classes", "A 5 V, B 3 V, C 1.8 V"},
+      {kUsim, "ClockStop", "no preference"},
+      {kBoth, "Classes", "A 5 V, B 3 V"},
+      {kBoth, "ClockStop", "not supported"},
+      {"3B 80 80 1F 45 5A", "Classes", "A 5 V, C 1.8 V (RFU)"},
+      {"3B 80 80 1F 45 5A", "ClockStop", "state L"},
+      {"3B 80 80 1F 81 9E", "Classes", "A 5 V"},
+      {"3B 80 80 1F 81 9E", "ClockStop", "state H"},
+      {kT0Plain, "Classes", "(absent)"},
+      // TB1 (with TB2 giving the voltage in 100 mV) and TC1.
+      {"3B 20 00", "TB1Meaning", "VPP not connected"},
+      {"3B 20 25", "TB1Meaning", "programming voltage 5 V, current 50 mA"},
+      {"3B A0 45 20 7D", "TB1Meaning",
+       "programming voltage 12.5 V, current 100 mA"},
+      {"3B 20 7F", "TB1Meaning", "programming voltage RFU, current RFU"},
+      {"3B 40 02", "TC1Meaning", "extra guard time 2 etu"},
+      {"3B 40 FF", "TC1Meaning", "minimum guard time (N = 255)"},
+      {kT0Plain, "TB1Meaning", "(absent)"},
+      // The window's data rate: 3 571 200 Hz over F/D as the reader rounds
+      // it, a half to the even neighbour; none where the reader has none.
+      {kT0Plain, "ReaderDataRate", "9600 bits/sec"},
+      {"3B 10 98", "ReaderDataRate", "83051 bits/sec"},
+      {"3B 10 B1", "ReaderDataRate", "3488 bits/sec"},
+      {"3B 10 71", "ReaderDataRate", "(absent)"},
+      {"3B 80 81", "ReaderDataRate", "(absent)"},
+      // A TCK sent after an ATR that offers T=0 alone.
+      {"3B 02 14 50 46", "TrailingTCK", "46"},
+      {"3B 02 14 50 47", "TrailingTCK", "(absent)"},
+      {kT1, "TrailingTCK", "(absent)"},
+      // Text in the historical bytes.
+      {kT1, "HistText", "JCOPv241"},
+      {"3B 06 80 41 42 43 44 01", "HistText", ".ABCD."},
+      {"3B 04 31 32 33 34", "HistText", "(absent)"},
+      {"3B 03 41 42 43", "HistText", "(absent)"},
+      // PC/SC part 3 storage cards, each object under the bytes the card
+      // sent.
+      {kMifare1k, "PCSCStandard", "03 ISO 14443 A part 3"},
+      {kMifare1k, "PCSCCardName", "00 01 MIFARE Classic 1K"},
+      {kMifare1k, "HistObject1",
+       "4F 0C Application identifier: A0 00 00 03 06 03 00 01 00 00 00 00 = "
+       "BER-TLV 4F as PC/SC part 3 writes it"},
+      {"3B 8F 80 01 80 4F 0C A0 00 00 03 06 0B 00 03 00 00 00 00 60",
+       "PCSCStandard", "0B ISO 15693 part 3"},
+      {"3B 8F 80 01 80 4F 0C A0 00 00 03 06 0B 00 03 00 00 00 00 60",
+       "PCSCCardName", "00 03 MIFARE Ultralight"},
+      {"3B 8F 80 01 80 4F 0C A0 00 00 03 06 04 01 00 00 00 00 00 6D",
+       "PCSCCardName", "01 00 unknown"},
+      {"3B 04 80 35 01 02", "HistObject1",
+       "35 Card service data: 01 02 (malformed)"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = Decode({std::string(c.atr)});
+    EXPECT_EQ(Field(r.out, c.field), c.value) << c.atr << " " << c.field;
+  }
+
+  const std::vector<nlohmann::json> j =
+      JsonLines(Decode({"--json", std::string(kUsim), std::string(kMifare1k),
+                        "3B 02 14 50 46"})
+                    .out);
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0]["classes"], nlohmann::json::array({"A", "B", "C"}));
+  EXPECT_EQ(j[0]["clockStop"], "no preference");
+  EXPECT_EQ(j[0]["readerDataRate"], 223200);
+  const nlohmann::json &card = j[1]["historicalBytes"]["storageCard"];
+  EXPECT_EQ(card["standard"], 3);
+  EXPECT_EQ(card["standardName"], "ISO 14443 A part 3");
+  EXPECT_EQ(card["name"], 1);
+  EXPECT_EQ(card["cardName"], "MIFARE Classic 1K");
+  EXPECT_EQ(j[1]["historicalBytes"]["objects"][0]["header"],
+            nlohmann::json::array({0x4F, 0x0C}));
+  EXPECT_EQ(j[2]["trailingTck"], 0x46);
 }
 
 // Scripts read the usual fields by name: the fields after them never reuse

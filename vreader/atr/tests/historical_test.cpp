@@ -147,6 +147,44 @@ INSTANTIATE_TEST_SUITE_P(Categories, HistoricalTable,
                            return std::string(param_info.param.name);
                          });
 
+// Each object keeps the bytes that introduced it; an application identifier
+// under the PC/SC RID names a storage card's standard and card.
+TEST(HistoricalStorageCard, FoundUnderThePcscRidOnly) {
+  struct Case {
+    std::string_view hex;
+    std::string_view header;
+    int standard;  // -1: no storage card
+    int name;
+  };
+  const Case cases[] = {
+      {"80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00", "4F 0C", 0x03, 0x0001},
+      {"80 4F 08 A0 00 00 03 06 11 00 3B", "4F 08", 0x11, 0x003B},
+      // COMPACT-TLV tag F holds an identifier too.
+      {"80 F8 A0 00 00 03 06 03 00 02", "F8", 0x03, 0x0002},
+      {"80 4F 0C A0 00 00 00 03 03 00 01 00 00 00 00", "4F 0C", -1, 0},
+      {"80 4F 07 A0 00 00 03 06 03 00", "4F 07", -1, 0},
+      {"80 35 01 02", "35", -1, 0},
+  };
+  for (const Case &c : cases) {
+    const HistoricalBytes h = DecodeHistorical(Hex(c.hex));
+    ASSERT_FALSE(h.objects.empty()) << c.hex;
+    EXPECT_EQ(HexList(h.objects[0].header), c.header) << c.hex;
+    EXPECT_EQ(h.storageCard ? h.storageCard->standard : -1, c.standard)
+        << c.hex;
+    EXPECT_EQ(h.storageCard ? h.storageCard->name : 0, c.name) << c.hex;
+  }
+  EXPECT_STREQ(StorageStandardName(0x03), "ISO 14443 A part 3");
+  EXPECT_STREQ(StorageStandardName(0x0B), "ISO 15693 part 3");
+  EXPECT_EQ(StorageStandardName(0x04), nullptr);
+  EXPECT_STREQ(StorageCardName(0x0001), "MIFARE Classic 1K");
+  EXPECT_STREQ(StorageCardName(0x0026), "MIFARE Mini");
+  EXPECT_STREQ(StorageCardName(0x003B), "FeliCa");
+  EXPECT_STREQ(StorageCardName(0x003D), "MIFARE Ultralight EV1");
+  EXPECT_EQ(StorageCardName(0x003E), nullptr);
+  EXPECT_EQ(StorageCardName(0x0005), nullptr);
+  EXPECT_EQ(StorageCardName(0x0100), nullptr);
+}
+
 TEST(HistoricalLifeCycle, NamesTheStates) {
   EXPECT_EQ(LifeCycleText(0x00), "no information");
   EXPECT_EQ(LifeCycleText(0x03), "initialisation");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "kvo_atr/record.h"
 #include "kvo_atr/report.h"
 
 namespace kvo::atr {
@@ -19,6 +21,27 @@ constexpr unsigned kCharacterEtu = 12;
 constexpr unsigned kMinimumT1Etu = 11;
 // The clock readers commonly give a card.
 constexpr double kCommonClockMHz = 4.0;
+// The card clock Pelmora's window computes its data rate for.
+constexpr double kReaderClockHz = 3571200.0;
+// 7816-3 8.3: bits 7 and 8 of the first TA for T=15 are the clock stop
+// indicator X.
+constexpr unsigned kClockStopShift = 6;
+// 7816-3 8.3: the class indicator values it defines (A, B, C, A and B, B and
+// C, all three); the others are RFU.
+constexpr std::uint8_t kDefinedClasses[] = {
+    kClassA,           kClassB,           kClassC,
+    kClassA | kClassB, kClassB | kClassC, kClassA | kClassB | kClassC};
+// 7816-3:1997 8.3: TB1 holds II (maximum programming current) in bits 6
+// and 7 and PI1 (programming voltage in volts, 5 to 25) in bits 1 to 5; TB2
+// holds PI2, the voltage in units of 100 mV (50 to 250), which takes
+// precedence.
+constexpr unsigned kIiShift = 5;
+constexpr std::uint8_t kPi1Mask = 0x1F;
+constexpr unsigned kPi1Min = 5, kPi1Max = 25;
+constexpr unsigned kPi2Min = 50, kPi2Max = 250;
+constexpr unsigned kProgrammingCurrentMa[] = {25, 50, 100};
+// The shortest run of printable characters that makes historical bytes text.
+constexpr std::size_t kMinTextRun = 4;
 
 struct Clock {
   double mhz;
@@ -54,17 +77,112 @@ std::string FdText(const Parameters &p) {
   return s;
 }
 
-std::string GuardText(std::uint8_t n) {
-  if (n == kMinimumGuardTime) {
-    return "minimum: " + std::to_string(kCharacterEtu) + " etu for T=0, " +
-           std::to_string(kMinimumT1Etu) + " etu for T=1";
+// The minimum (N = 255) differs by protocol: named for those offered, or
+// for both when the ATR offers neither.
+std::string GuardText(const Parameters &p) {
+  if (p.n != kMinimumGuardTime)
+    return std::to_string(kCharacterEtu + p.n) + " etu";
+  const bool neither = !p.Supports(0) && !p.Supports(1);
+  const bool t0 = p.Supports(0) || neither;
+  const bool t1 = p.Supports(1) || neither;
+  std::string s = "minimum: ";
+  if (t0) s += std::to_string(kCharacterEtu) + " etu for T=0";
+  if (t0 && t1) s += ", ";
+  if (t1) s += std::to_string(kMinimumT1Etu) + " etu for T=1";
+  return s;
+}
+
+std::string Tb1Text(std::uint8_t tb1, std::optional<std::uint8_t> tb2) {
+  const unsigned pi1 = tb1 & kPi1Mask;
+  if (pi1 == 0) return "VPP not connected";
+  std::string volts;
+  if (tb2 && *tb2 >= kPi2Min && *tb2 <= kPi2Max) {
+    volts = std::to_string(*tb2 / 10);
+    if (*tb2 % 10 != 0) volts += "." + std::to_string(*tb2 % 10);
+    volts += " V";
+  } else if (pi1 >= kPi1Min && pi1 <= kPi1Max) {
+    volts = std::to_string(pi1) + " V";
+  } else {
+    volts = "RFU";
   }
-  return std::to_string(kCharacterEtu + n) + " etu";
+  const unsigned ii = tb1 >> kIiShift & 0x03u;
+  const std::string current =
+      ii < std::size(kProgrammingCurrentMa)
+          ? std::to_string(kProgrammingCurrentMa[ii]) + " mA"
+          : "RFU";
+  return "programming voltage " + volts + ", current " + current;
+}
+
+std::string Tc1Text(std::uint8_t tc1) {
+  if (tc1 == kMinimumGuardTime) return "minimum guard time (N = 255)";
+  return "extra guard time " + std::to_string(tc1) + " etu";
+}
+
+// The classes a class indicator names, and whether 7816-3 defines that
+// combination.
+std::vector<const char *> ClassLetters(std::uint8_t indicator, bool &defined) {
+  const std::uint8_t y = indicator & kClassIndicatorMask;
+  defined = std::find(std::begin(kDefinedClasses), std::end(kDefinedClasses),
+                      y) != std::end(kDefinedClasses);
+  std::vector<const char *> letters;
+  if (y & kClassA) letters.push_back("A");
+  if (y & kClassB) letters.push_back("B");
+  if (y & kClassC) letters.push_back("C");
+  return letters;
+}
+
+std::string ClassesText(std::uint8_t indicator) {
+  bool defined = false;
+  std::string s;
+  for (const char *letter : ClassLetters(indicator, defined)) {
+    if (!s.empty()) s += ", ";
+    s += letter;
+    s += *letter == 'A' ? " 5 V" : *letter == 'B' ? " 3 V" : " 1.8 V";
+  }
+  if (s.empty()) s = "none";
+  return defined ? s : s + " (RFU)";
+}
+
+const char *ClockStopText(std::uint8_t indicator) {
+  static constexpr const char *kTexts[] = {"not supported", "state L",
+                                           "state H", "no preference"};
+  return kTexts[indicator >> kClockStopShift];
+}
+
+// The data rate Pelmora's window shows for the reader's clock cycles per
+// bit (Fi/Di as the reader rounds it): 3 571 200 Hz divided by them,
+// rounded to the nearest, a half to the even neighbour; 0 for none.
+long long ReaderDataRate(std::span<const std::uint8_t> input) {
+  const std::uint16_t clocksPerBit = ClockCyclesPerBit(input);
+  if (clocksPerBit == 0) return 0;
+  return static_cast<long long>(std::nearbyint(kReaderClockHz / clocksPerBit));
+}
+
+// The historical bytes as text, '.' for a byte that is no printable ASCII,
+// when they hold a run of printable characters with a letter in it; empty
+// otherwise.
+std::string HistoricalText(std::span<const std::uint8_t> bytes) {
+  auto printable = [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; };
+  bool text = false;
+  for (std::size_t i = 0; i < bytes.size() && !text;) {
+    std::size_t end = i;
+    bool letter = false;
+    while (end < bytes.size() && printable(bytes[end])) {
+      letter = letter || std::isalpha(bytes[end]) != 0;
+      ++end;
+    }
+    text = end - i >= kMinTextRun && letter;
+    i = end + 1;
+  }
+  if (!text) return "";
+  std::string s;
+  for (std::uint8_t b : bytes) s += printable(b) ? static_cast<char>(b) : '.';
+  return s;
 }
 
 std::string ObjectText(const HistoricalObject &o) {
-  std::string s =
-      Hex2(static_cast<std::uint8_t>(o.tag << 4 | (o.value.size() & 0x0F)));
+  // The object under the bytes that introduced it, as the card sent them.
+  std::string s = HexList(o.header);
   s += o.name.empty() ? " tag " + Hex2(o.tag).substr(1) : " " + o.name;
   s += ": " + HexList(o.value);
   if (o.malformed) s += " (malformed)";
@@ -224,7 +342,8 @@ std::string AsAtrdecodeWritesIt(std::string_view json) {
   return out;
 }
 
-Json HistoricalJson(const HistoricalBytes &h) {
+Json HistoricalJson(const HistoricalBytes &h,
+                    std::span<const std::uint8_t> bytes) {
   Json j = Json::object();
   j["category"] = CategoryName(h.category);
   if (h.category != HistoricalCategory::None)
@@ -238,6 +357,7 @@ Json HistoricalJson(const HistoricalBytes &h) {
       object["value"] = ByteArray(o.value);
       if (!o.meaning.empty()) object["meaning"] = Utf8Text(o.meaning);
       object["malformed"] = o.malformed;
+      object["header"] = ByteArray(o.header);
       objects.push_back(std::move(object));
     }
     j["objects"] = std::move(objects);
@@ -253,116 +373,19 @@ Json HistoricalJson(const HistoricalBytes &h) {
   }
   if (h.dirReference) j["dirReference"] = *h.dirReference;
   if (!h.rest.empty()) j["data"] = ByteArray(h.rest);
+  if (const std::string text = HistoricalText(bytes); !text.empty())
+    j["text"] = text;
+  if (h.storageCard) {
+    Json card = Json::object();
+    card["standard"] = h.storageCard->standard;
+    if (const char *name = StorageStandardName(h.storageCard->standard))
+      card["standardName"] = name;
+    card["name"] = h.storageCard->name;
+    if (const char *name = StorageCardName(h.storageCard->name))
+      card["cardName"] = name;
+    j["storageCard"] = std::move(card);
+  }
   return j;
-}
-
-Json InterfaceJson(const Atr &atr) {
-  Json groups = Json::array();
-  for (const InterfaceGroup &g : atr.groups) {
-    Json group = Json::object();
-    if (g.ta) group["ta"] = *g.ta;
-    if (g.tb) group["tb"] = *g.tb;
-    if (g.tc) group["tc"] = *g.tc;
-    if (g.td) group["td"] = *g.td;
-    groups.push_back(std::move(group));
-  }
-  return groups;
-}
-
-Json GuardTimeJson(const Parameters &p) {
-  Json guard = Json::object();
-  if (p.n == kMinimumGuardTime) {
-    guard["minimum"] = true;
-    guard["t0Etu"] = kCharacterEtu;
-    guard["t1Etu"] = kMinimumT1Etu;
-  } else {
-    guard["minimum"] = false;
-    guard["etu"] = kCharacterEtu + p.n;
-  }
-  return guard;
-}
-
-Json BitRatesJson(const Parameters &p, const ReportContext &context) {
-  Json rates = Json::array();
-  for (const Clock &c : Clocks(p, context)) {
-    Json rate = Json::object();
-    rate["clockMHz"] = c.mhz;
-    if (c.fmax) rate["fmax"] = true;
-    const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
-    if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
-    rates.push_back(std::move(rate));
-  }
-  return rates;
-}
-
-// The fields of an ATR with structure, after "ts".
-void AddParameters(Json &j, const Atr &atr, const Examination &e,
-                   const ReportContext &context) {
-  const Parameters &p = *e.parameters;
-  j["t0"] = atr.t0;
-  j["convention"] = p.inverse ? "inverse" : "direct";
-  j["interface"] = InterfaceJson(atr);
-  j["historical"] = ByteArray(atr.historical);
-  if (atr.tck) {
-    j["tck"] = *atr.tck;
-    j["tckValid"] = atr.tckValid;
-  }
-  if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
-
-  Json protocols = Json::array();
-  for (unsigned t = 0; t < kGlobalBytesType; ++t) {
-    if (p.Supports(t)) protocols.push_back(t);
-  }
-  j["protocols"] = std::move(protocols);
-  j["globalBytes"] = p.Supports(kGlobalBytesType);
-  j["fiCode"] = p.fiCode;
-  j["diCode"] = p.diCode;
-  if (p.fi != 0) j["fi"] = p.fi;
-  if (p.di != 0) j["di"] = p.di;
-  if (p.fi != 0 && p.di != 0) {
-    Json fd = Json::object();
-    fd["exact"] = static_cast<double>(p.fi) / p.di;
-    fd["text"] = ExactRatioText(p.fi, p.di);
-    fd["reader"] = p.clocksPerBit;
-    j["fd"] = std::move(fd);
-  }
-  if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
-  j["n"] = p.n;
-  j["guardTime"] = GuardTimeJson(p);
-  if (p.Supports(0)) j["wi"] = p.wi;
-  if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
-  j["voltageCode"] = p.voltageCode;
-  if (p.Supports(1)) {
-    j["ifsc"] = p.ifsc;
-    j["cwi"] = p.cwi;
-    j["bwi"] = p.bwi;
-    j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
-  }
-  j["bitRates"] = BitRatesJson(p, context);
-}
-
-Json CardsJson(const ReportContext &context) {
-  Json cards = Json::array();
-  for (const atrnames::CardEntry *card : context.cards) {
-    Json names = Json::array();
-    for (const std::string &name : card->names) names.push_back(Utf8Text(name));
-    Json entry = Json::object();
-    entry["atr"] = Utf8Text(card->atr);
-    entry["names"] = std::move(names);
-    cards.push_back(std::move(entry));
-  }
-  return cards;
-}
-
-Json ProblemsJson(const std::vector<Problem> &problems) {
-  Json list = Json::array();
-  for (const Problem &p : problems) {
-    Json problem = Json::object();
-    problem["code"] = Utf8Text(p.code);
-    problem["text"] = Utf8Text(p.text);
-    list.push_back(std::move(problem));
-  }
-  return list;
 }
 
 }  // namespace
@@ -405,10 +428,11 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
     line("Missing",
          (s.missingOpen ? "at least " : "") + std::to_string(s.missing));
   if (e.expectedTck) line("TCKExpected", Hex2(*e.expectedTck));
+  if (e.trailingTck) line("TrailingTCK", Hex2(*e.trailingTck));
   if (e.parameters) {
     const Parameters &p = *e.parameters;
     line("FDExact", FdText(p));
-    line("GuardTime", GuardText(p.n));
+    line("GuardTime", GuardText(p));
     std::string rates;
     for (const Clock &c : Clocks(p, context)) {
       if (!rates.empty()) rates += ", ";
@@ -419,6 +443,19 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
       rates += " at " + Number(c.mhz) + " MHz" + (c.fmax ? " (fmax)" : "");
     }
     line("BitRate", rates);
+    if (const long long rate = ReaderDataRate(input); rate > 0)
+      line("ReaderDataRate", std::to_string(rate) + " bits/sec");
+    if (const InterfaceGroup *first = atr.Level(1)) {
+      const InterfaceGroup *second = atr.Level(2);
+      if (first->tb)
+        line("TB1Meaning",
+             Tb1Text(*first->tb, second ? second->tb : std::nullopt));
+      if (first->tc) line("TC1Meaning", Tc1Text(*first->tc));
+    }
+    if (p.classIndicator) {
+      line("Classes", ClassesText(*p.classIndicator));
+      line("ClockStop", ClockStopText(*p.classIndicator));
+    }
   }
   std::string reserved;
   for (const Problem &p : e.problems) {
@@ -436,6 +473,19 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
     if (h.status) line("HistStatus", StatusText(*h.status));
     if (h.dirReference) line("HistDirReference", Hex2(*h.dirReference));
     if (!h.rest.empty()) line("HistData", HexList(h.rest));
+    if (const std::string text = HistoricalText(atr.historical); !text.empty())
+      line("HistText", text);
+    if (h.storageCard) {
+      const StorageCard &card = *h.storageCard;
+      const char *standard = StorageStandardName(card.standard);
+      const char *name = StorageCardName(card.name);
+      line("PCSCStandard",
+           Hex2(card.standard) + " " + (standard ? standard : "unknown"));
+      line("PCSCCardName",
+           Hex2(static_cast<std::uint8_t>(card.name >> 8)) + " " +
+               Hex2(static_cast<std::uint8_t>(card.name & 0xFF)) + " " +
+               (name ? name : "unknown"));
+    }
   }
   std::size_t names = 0;
   for (const atrnames::CardEntry *card : context.cards) {
@@ -448,6 +498,7 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
 void AppendJson(std::string &out, std::span<const std::uint8_t> input,
                 const Examination &e, const ReportContext &context) {
   const ParseOutcome &s = e.structure;
+  const Atr &atr = s.atr;
   Json j = Json::object();
   j["input"] = HexList(input);
   j["atr"] = HexList(e.atr);
@@ -458,11 +509,108 @@ void AppendJson(std::string &out, std::span<const std::uint8_t> input,
     j["missing"] = static_cast<long long>(s.missing);
     j["missingAtLeast"] = s.missingOpen;
   }
-  if (!input.empty()) j["ts"] = s.atr.ts;
-  if (e.parameters) AddParameters(j, s.atr, e, context);
-  if (e.historical) j["historicalBytes"] = HistoricalJson(*e.historical);
-  j["cards"] = CardsJson(context);
-  j["problems"] = ProblemsJson(e.problems);
+  if (!input.empty()) j["ts"] = atr.ts;
+  if (e.parameters) {
+    const Parameters &p = *e.parameters;
+    j["t0"] = atr.t0;
+    j["convention"] = p.inverse ? "inverse" : "direct";
+    Json groups = Json::array();
+    for (const InterfaceGroup &g : atr.groups) {
+      Json group = Json::object();
+      if (g.ta) group["ta"] = *g.ta;
+      if (g.tb) group["tb"] = *g.tb;
+      if (g.tc) group["tc"] = *g.tc;
+      if (g.td) group["td"] = *g.td;
+      groups.push_back(std::move(group));
+    }
+    j["interface"] = std::move(groups);
+    j["historical"] = ByteArray(atr.historical);
+    if (atr.tck) {
+      j["tck"] = *atr.tck;
+      j["tckValid"] = atr.tckValid;
+    }
+    if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
+    if (e.trailingTck) j["trailingTck"] = *e.trailingTck;
+
+    Json protocols = Json::array();
+    for (unsigned t = 0; t < kGlobalBytesType; ++t) {
+      if (p.Supports(t)) protocols.push_back(t);
+    }
+    j["protocols"] = std::move(protocols);
+    j["globalBytes"] = p.Supports(kGlobalBytesType);
+    j["fiCode"] = p.fiCode;
+    j["diCode"] = p.diCode;
+    if (p.fi != 0) j["fi"] = p.fi;
+    if (p.di != 0) j["di"] = p.di;
+    if (p.fi != 0 && p.di != 0) {
+      Json fd = Json::object();
+      fd["exact"] = static_cast<double>(p.fi) / p.di;
+      fd["text"] = ExactRatioText(p.fi, p.di);
+      fd["reader"] = p.clocksPerBit;
+      j["fd"] = std::move(fd);
+    }
+    if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
+    j["n"] = p.n;
+    Json guard = Json::object();
+    if (p.n == kMinimumGuardTime) {
+      guard["minimum"] = true;
+      guard["t0Etu"] = kCharacterEtu;
+      guard["t1Etu"] = kMinimumT1Etu;
+    } else {
+      guard["minimum"] = false;
+      guard["etu"] = kCharacterEtu + p.n;
+    }
+    j["guardTime"] = std::move(guard);
+    if (p.Supports(0)) j["wi"] = p.wi;
+    if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
+    j["voltageCode"] = p.voltageCode;
+    if (p.classIndicator) {
+      bool defined = false;
+      Json classes = Json::array();
+      for (const char *letter : ClassLetters(*p.classIndicator, defined))
+        classes.push_back(letter);
+      j["classes"] = std::move(classes);
+      j["clockStop"] = ClockStopText(*p.classIndicator);
+    }
+    if (p.Supports(1)) {
+      j["ifsc"] = p.ifsc;
+      j["cwi"] = p.cwi;
+      j["bwi"] = p.bwi;
+      j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
+    }
+    Json rates = Json::array();
+    for (const Clock &c : Clocks(p, context)) {
+      Json rate = Json::object();
+      rate["clockMHz"] = c.mhz;
+      if (c.fmax) rate["fmax"] = true;
+      const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
+      if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
+      rates.push_back(std::move(rate));
+    }
+    j["bitRates"] = std::move(rates);
+    if (const long long rate = ReaderDataRate(input); rate > 0)
+      j["readerDataRate"] = rate;
+  }
+  if (e.historical)
+    j["historicalBytes"] = HistoricalJson(*e.historical, atr.historical);
+  Json cards = Json::array();
+  for (const atrnames::CardEntry *card : context.cards) {
+    Json names = Json::array();
+    for (const std::string &name : card->names) names.push_back(Utf8Text(name));
+    Json entry = Json::object();
+    entry["atr"] = Utf8Text(card->atr);
+    entry["names"] = std::move(names);
+    cards.push_back(std::move(entry));
+  }
+  j["cards"] = std::move(cards);
+  Json problems = Json::array();
+  for (const Problem &p : e.problems) {
+    Json problem = Json::object();
+    problem["code"] = Utf8Text(p.code);
+    problem["text"] = Utf8Text(p.text);
+    problems.push_back(std::move(problem));
+  }
+  j["problems"] = std::move(problems);
   // Compact, text as it is; `replace` only guards a text Utf8Text missed.
   out += AsAtrdecodeWritesIt(
       j.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -6,10 +6,10 @@
 #include <charconv>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "atrdecode_format.h"
+#include "atrdecode_lines.h"
 #include "kvo_atr/atr.h"
 #include "kvo_atr/examine.h"
 #include "kvo_atr/report.h"
@@ -25,11 +25,14 @@ constexpr const char *kHelp =
     "\n"
     "Each argument is one ATR; without arguments, or with \"-\", ATRs are "
     "read\n"
-    "from standard input, one a line (blank lines and # comments skipped).\n"
-    "Hex as other tools print it: 3B021450, \"3B 02 14 50\", 3b:02:14:50,\n"
-    "3B-02-14-50, 0x3B 0x02 ...; arguments that are single bytes\n"
-    "(atrdecode 3B 02 14 50) make one ATR, and an ATR cut short continues on\n"
-    "the next argument or line unless that starts with 3B or 3F.\n"
+    "from standard input, one a line (blank lines and # comments skipped),\n"
+    "each decoded as it arrives. Hex as other tools print it: 3B021450,\n"
+    "\"3B 02 14 50\", 3b:02:14:50, 3B-02-14-50, 0x3B 0x02 ..., after \"ATR:\" "
+    "or\n"
+    "\"ATR=\", or as a C array {0x3B, 0x02, ...}; arguments that are single\n"
+    "bytes (atrdecode 3B 02 14 50) make one ATR, and an ATR cut short\n"
+    "continues on the next argument or line unless that starts with 3B or 3F\n"
+    "(or \"ATR\" or \"{\").\n"
     "\n"
     "The usual Name=value fields come first, as they always have; after them\n"
     "exact F/D, guard time, bit rates, reserved values, historical bytes, "
@@ -47,8 +50,8 @@ constexpr const char *kHelp =
     "      --version   print the version\n"
     "  -h, --help      print this help\n"
     "\n"
-    "Exit status: 0 every ATR decoded cleanly, 1 one did not, 2 bad usage or\n"
-    "input that is not hex.\n";
+    "Exit status: 0 every ATR decoded cleanly (or there was none), 1 one did\n"
+    "not, 2 bad usage or a line that is not hex (or too long) was skipped.\n";
 
 // The longest excerpt of a bad input shown in an error message.
 constexpr std::size_t kExcerptLength = 40;
@@ -61,12 +64,6 @@ struct Options {
   std::vector<double> clocksMHz;
   std::optional<std::string> list;
   std::vector<std::string> atrs;
-};
-
-// Where an ATR's text came from, for error messages.
-struct Piece {
-  std::string_view text;
-  std::string origin;
 };
 
 // Long options without a short form; getopt_long returns these.
@@ -211,90 +208,208 @@ std::string Excerpt(std::string_view text, std::size_t at) {
   return s;
 }
 
-// The bytes of every ATR, one after the other, and where each ends.
-struct Batch {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::size_t> ends;
-  bool badInput = false;
+// Reports and messages, kept and written in large pieces: a batch costs few
+// writes, and a stream of bad lines does not write a message a byte at a
+// time. Everything kept is written before atrdecode waits for input.
+class Output {
+ public:
+  Output(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
 
-  std::span<const std::uint8_t> Atr(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::span(bytes).subspan(begin, ends[i] - begin);
+  // Append to these, then call Kept().
+  std::string &Reports() { return reports_; }
+  std::string &Messages() { return messages_; }
+
+  void Kept() {
+    if (reports_.size() >= kChunk) WriteReports();
+    if (messages_.size() >= kChunk) WriteMessages();
   }
+  void Flush() {
+    WriteReports();
+    WriteMessages();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+
+  void WriteReports() {
+    out_.write(reports_.data(), static_cast<std::streamsize>(reports_.size()));
+    out_.flush();
+    reports_.clear();
+  }
+  void WriteMessages() {
+    err_.write(messages_.data(),
+               static_cast<std::streamsize>(messages_.size()));
+    err_.flush();
+    messages_.clear();
+  }
+
+  std::ostream &out_;
+  std::ostream &err_;
+  std::string reports_;
+  std::string messages_;
+};
+
+// Decodes each ATR as it is complete and keeps its report.
+class Reporter {
+ public:
+  Reporter(const Options &o, const std::optional<atrnames::CardList> &cards,
+           Output &output)
+      : json_(o.json), cards_(cards), output_(output) {
+    context_.clocksMHz = o.clocksMHz;
+  }
+
+  void Report(std::span<const std::uint8_t> atr) {
+    std::string &out = output_.Reports();
+    context_.cards.clear();
+    if (cards_) cards_->Lookup(atr, context_.cards);
+    const Examination e = Examine(atr);
+    allClean_ = allClean_ && e.result == ParseResult::Ok;
+    if (json_) {
+      AppendJson(out, atr, e, context_);
+    } else {
+      if (count_ != 0) out += '\n';
+      const std::string classic = FormatReport(atr);
+      // A report starts with its ATR, also when it has no structure.
+      if (!classic.starts_with("ATR="))
+        out.append("ATR=").append(HexList(atr)).append("\n");
+      out += classic;
+      AppendDetails(out, atr, e, context_);
+    }
+    ++count_;
+    output_.Kept();
+  }
+
+  bool AllClean() const { return allClean_; }
+
+ private:
+  bool json_;
+  const std::optional<atrnames::CardList> &cards_;
+  Output &output_;
+  ReportContext context_;
+  std::size_t count_ = 0;
+  bool allClean_ = true;
 };
 
 bool StartsAtr(std::span<const std::uint8_t> bytes) {
   return !bytes.empty() && (bytes[0] == kTsDirect || bytes[0] == kTsInverse);
 }
 
-// Whether the last ATR of the batch is cut short and may go on.
-bool Incomplete(const Batch &b) {
-  if (b.ends.empty()) return false;
-  const auto atr = b.Atr(b.ends.size() - 1);
+// An ATR cut short, which the next piece may continue.
+bool Incomplete(std::span<const std::uint8_t> atr) {
   if (!StartsAtr(atr)) return false;
   const ParseResult r = ParseAtr(atr).result;
   return r == ParseResult::TooShort || r == ParseResult::TruncatedInterface ||
          r == ParseResult::TruncatedHistorical || r == ParseResult::MissingTck;
 }
 
-void Collect(const std::vector<Piece> &pieces, bool oneAtr, Batch &batch,
-             std::ostream &err) {
-  std::vector<std::uint8_t> bytes;
-  HexTextError error;
-  bool continuable = false;
-  for (const Piece &p : pieces) {
-    if (!ReadHexText(p.text, bytes, error)) {
-      err << "atrdecode: " << p.origin << ": " << error.reason << " at column "
-          << error.position + 1 << " ('"
-          << Printable(p.text.substr(error.position, 1))
-          << "'): " << Excerpt(p.text, error.position) << "\n";
-      batch.badInput = true;
-      continuable = false;
-      continue;
+// Joins pieces of hex (arguments or lines) into ATRs: an ATR cut short goes
+// on in the next piece unless that starts an ATR of its own. An ATR is
+// reported as soon as nothing can follow it.
+class Assembler {
+ public:
+  explicit Assembler(Reporter &reporter) : reporter_(reporter) {}
+
+  void Piece(std::span<const std::uint8_t> bytes, bool startsAtr) {
+    if (!open_ || startsAtr || StartsAtr(bytes)) {
+      Break();
+      atr_.clear();
     }
-    if (bytes.empty()) {
-      continuable = false;
-      continue;
-    }
-    const bool joins =
-        !batch.ends.empty() &&
-        (oneAtr || (continuable && !StartsAtr(bytes) && Incomplete(batch)));
-    batch.bytes.insert(batch.bytes.end(), bytes.begin(), bytes.end());
-    if (joins)
-      batch.ends.back() = batch.bytes.size();
-    else
-      batch.ends.push_back(batch.bytes.size());
-    continuable = true;
+    atr_.insert(atr_.end(), bytes.begin(), bytes.end());
+    open_ = true;
+    if (!Incomplete(atr_)) Break();
   }
+  // A blank or bad piece, or the end: the ATR so far is all there is.
+  void Break() {
+    if (open_) reporter_.Report(atr_);
+    open_ = false;
+  }
+
+ private:
+  Reporter &reporter_;
+  std::vector<std::uint8_t> atr_;
+  bool open_ = false;
+};
+
+// "line 3: not a hex digit at column 5 ('G'): 3B 0G 14"; the column counts
+// in the text as given.
+std::string HexError(const std::string &origin, std::string_view text,
+                     std::size_t offset, const HexTextError &error) {
+  const std::size_t at = offset + error.position;
+  return "atrdecode: " + origin + ": " + error.reason + " at column " +
+         std::to_string(at + 1) + " ('" + Printable(text.substr(at, 1)) +
+         "'): " + Excerpt(text, at) + "\n";
 }
 
-// Lines of standard input; '#' starts a comment.
-std::vector<Piece> Lines(std::string_view text) {
-  std::vector<Piece> pieces;
-  std::size_t pos = 0, number = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
+// Standard input, one line after the other as it arrives. A bad line is
+// named and skipped; the others are still decoded.
+bool DecodeLines(std::istream &in, Output &output, Assembler &atrs) {
+  bool bad = false;
+  std::vector<std::uint8_t> bytes;
+  HexTextError error;
+  LineReader lines(*in.rdbuf(), kMaxLineLength, [&output] { output.Flush(); });
+  std::string_view line;
+  for (LineReader::Status status;
+       (status = lines.Next(line)) != LineReader::Status::End;) {
+    auto origin = [&lines] { return "line " + std::to_string(lines.Number()); };
+    if (status == LineReader::Status::TooLong) {
+      output.Messages() += "atrdecode: " + origin() + ": longer than " +
+                           std::to_string(kMaxLineLength) +
+                           " characters, skipped\n";
+      output.Kept();
+      bad = true;
+      atrs.Break();
+      continue;
+    }
     if (const auto hash = line.find('#'); hash != std::string_view::npos) {
       line = line.substr(0, hash);
       // A comment line neither ends nor continues an ATR.
       if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     }
-    pieces.push_back({line, "line " + std::to_string(number)});
+    const AtrText atr = UnwrapAtrText(line);
+    if (!ReadHexText(atr.text, bytes, error)) {
+      output.Messages() += HexError(origin(), line, atr.offset, error);
+      output.Kept();
+      bad = true;
+      atrs.Break();
+    } else if (bytes.empty()) {
+      atrs.Break();
+    } else {
+      atrs.Piece(bytes, atr.starts);
+    }
   }
-  return pieces;
+  atrs.Break();
+  return !bad;
 }
 
-bool AllSingleBytes(const std::vector<std::string> &args) {
-  std::vector<std::uint8_t> bytes;
+// The arguments, all read before any is decoded: a bad one is a usage
+// error. Arguments that each hold a single byte make one ATR.
+bool ReadArguments(const std::vector<std::string> &args,
+                   std::vector<std::vector<std::uint8_t>> &pieces,
+                   std::vector<bool> &starts, std::ostream &err) {
+  bool good = true;
   HexTextError error;
-  for (const std::string &a : args) {
-    if (!ReadHexText(a, bytes, error) || bytes.size() != 1) return false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string origin = "argument " + std::to_string(i + 1);
+    const AtrText atr = UnwrapAtrText(args[i]);
+    // "ATR:" or a brace as a word of its own: atrdecode ATR: 3B 02 14 50.
+    if (atr.wrappingOnly) continue;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHexText(atr.text, bytes, error)) {
+      err << HexError(origin, args[i], atr.offset, error);
+      good = false;
+    } else if (bytes.empty()) {
+      err << "atrdecode: " << origin << " holds no ATR\n";
+      good = false;
+    } else {
+      pieces.push_back(std::move(bytes));
+      starts.push_back(atr.starts);
+    }
   }
-  return true;
+  if (good && pieces.empty()) {
+    err << "atrdecode: the arguments hold no ATR\n";
+    good = false;
+  }
+  return good;
 }
 
 }  // namespace
@@ -316,30 +431,14 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in,
     return kExitOk;
   }
 
-  std::string input;
-  std::vector<Piece> pieces;
   const bool fromInput =
       o.atrs.empty() || (o.atrs.size() == 1 && o.atrs[0] == "-");
-  if (fromInput) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    input = std::move(text).str();
-    pieces = Lines(input);
-  } else {
-    for (std::size_t i = 0; i < o.atrs.size(); ++i) {
-      pieces.push_back({o.atrs[i], "argument " + std::to_string(i + 1)});
-    }
-  }
-  Batch batch;
-  Collect(pieces, !fromInput && AllSingleBytes(o.atrs), batch, err);
-  // A bad argument is a usage error; a bad line does not stop the others.
-  if (batch.badInput && !fromInput) {
+  std::vector<std::vector<std::uint8_t>> pieces;
+  std::vector<bool> starts;
+  if (!fromInput && !ReadArguments(o.atrs, pieces, starts, err)) {
     err << kUsageLine << "Try atrdecode --help.\n";
     return kExitUsage;
   }
-  // No ATR at all is decoded as the empty one (too short), as a single
-  // empty argument is.
-  if (batch.ends.empty() && !batch.badInput) batch.ends.push_back(0);
 
   std::optional<atrnames::CardList> cards;
   const std::string listPath =
@@ -352,43 +451,31 @@ int RunAtrDecode(std::span<const std::string> args, std::istream &in,
     }
   }
 
-  const bool several = batch.ends.size() > 1;
-  bool allClean = true;
-  std::string report;
-  ReportContext context;
-  context.clocksMHz = o.clocksMHz;
-  constexpr std::size_t kFlushSize = 1 << 16;
-  for (std::size_t i = 0; i < batch.ends.size(); ++i) {
-    const auto atr = batch.Atr(i);
-    context.cards.clear();
-    if (cards) cards->Lookup(atr, context.cards);
-    if (o.json) {
-      const Examination e = Examine(atr);
-      allClean = allClean && e.result == ParseResult::Ok;
-      AppendJson(report, atr, e, context);
+  Output output(out, err);
+  Reporter reporter(o, cards, output);
+  Assembler atrs(reporter);
+  bool goodInput = true;
+  if (fromInput) {
+    goodInput = DecodeLines(in, output, atrs);
+  } else {
+    const bool oneAtr =
+        std::all_of(pieces.begin(), pieces.end(),
+                    [](const auto &bytes) { return bytes.size() == 1; });
+    if (oneAtr) {
+      std::vector<std::uint8_t> atr;
+      for (const auto &bytes : pieces) atr.push_back(bytes[0]);
+      reporter.Report(atr);
     } else {
-      if (i != 0) report += '\n';
-      const std::string classic = FormatReport(atr);
-      // A batch report starts with its ATR, also when it has no structure.
-      if (several && classic.rfind("ATR=", 0) != 0)
-        report.append("ATR=").append(HexList(atr)).append("\n");
-      report += classic;
-      const Examination e = Examine(atr);
-      AppendDetails(report, atr, e, context);
-      allClean = allClean && e.result == ParseResult::Ok;
-    }
-    if (report.size() >= kFlushSize) {
-      out.write(report.data(), static_cast<std::streamsize>(report.size()));
-      report.clear();
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        atrs.Piece(pieces[i], starts[i]);
+      atrs.Break();
     }
   }
-  out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  out.flush();
-  if (batch.badInput) {
-    err << kUsageLine << "Try atrdecode --help.\n";
-    return kExitUsage;
-  }
-  return allClean ? kExitOk : kExitParseFailure;
+  output.Flush();
+  // A line that is not hex is no usage error, but the exit status says
+  // that input was skipped.
+  if (!goodInput) return kExitUsage;
+  return reporter.AllClean() ? kExitOk : kExitParseFailure;
 }
 
 }  // namespace kvo::atr

@@ -34,6 +34,10 @@ struct Examination {
   std::vector<std::uint8_t> trailing;
   // The TCK the bytes need, when the one sent is wrong or missing.
   std::optional<std::uint8_t> expectedTck;
+  // The first trailing byte after an ATR that offers T=0 alone (and so
+  // needs no TCK), when it is what a TCK would be: cards that send one
+  // anyway.
+  std::optional<std::uint8_t> trailingTck;
   // Present once TS is valid and T0 was read.
   std::optional<Parameters> parameters;
   // Decoded once all of them were received.
