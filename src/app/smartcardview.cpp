@@ -1,5 +1,7 @@
 #include "app/smartcardview.h"
 
+#include "base/eventlog.h"
+
 #include <QPixmap>
 #include <QTextDocument>
 #include <variant>
@@ -62,6 +64,7 @@ void SmartCardView::SlotStarted(uint8_t slot)
     c_.Label18->setText(area + QStringLiteral(" Type"));
     c_.Label14->setText(area + QStringLiteral(" Status"));
     c_.Label21->setText(area + QStringLiteral(" ATR"));
+    startedSlot_ = slot;
     HideCardholderPanel();
 }
 
@@ -90,7 +93,7 @@ void SmartCardView::SlotActivated(const QByteArray &atr)
     // Named once the card step is over: reading the list the first time
     // must not hold up the card.
     QMetaObject::invokeMethod(
-        c_.Label20, [this, atr] { ShowCardNames(atr); }, Qt::QueuedConnection);
+        c_.Label20, [this, atr, slot = startedSlot_] { ShowCardNames(atr, slot); }, Qt::QueuedConnection);
 }
 
 void SmartCardView::SlotNotActivated()
@@ -98,14 +101,25 @@ void SmartCardView::SlotNotActivated()
     c_.Label19->setText(QStringLiteral("Incompatible Card"));
 }
 
-void SmartCardView::ShowCardNames(const QByteArray &atr)
+void SmartCardView::ShowCardNames(const QByteArray &atr, uint8_t slot)
 {
     // Another card has been shown meanwhile, or the display was cleared.
     if (atr != shownAtr_ || c_.Label20->text().isEmpty())
         return;
     const QStringList names = knownCards_.Lookup(atr);
-    if (!names.isEmpty())
-        c_.Label20->setToolTip(Qt::convertFromPlainText(names.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal));
+    if (names.isEmpty())
+        return;
+    c_.Label20->setToolTip(Qt::convertFromPlainText(names.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal));
+    // A line of its own, after the card's: the ATR's line is written before
+    // the list may be read.
+    LogEvent(KnownCardEvent(slot, names));
+}
+
+QStringList SmartCardView::ShownCardNames()
+{
+    if (c_.Label20->text().isEmpty())
+        return {};
+    return knownCards_.Lookup(shownAtr_);
 }
 
 void SmartCardView::AtrRecordRead(const QByteArray &record)

@@ -24,6 +24,8 @@ public:
 
     // The list of known cards that names the ATR in its label's tooltip.
     CardNames &KnownCards() { return knownCards_; }
+    // The names the list gives the ATR the label shows; none when it shows none.
+    QStringList ShownCardNames();
 
     // --- SlotEvents ---
     void SlotStarted(uint8_t slot) override;
@@ -41,14 +43,16 @@ public:
     void ShowStatus(const QString &text) override;
 
 private:
-    // The ATR label's tooltip: the names the list of known cards gives it.
-    void ShowCardNames(const QByteArray &atr);
+    // The ATR label's tooltip and a log line: the names the list of known
+    // cards gives the ATR of `slot`.
+    void ShowCardNames(const QByteArray &atr, uint8_t slot);
     void HideCardholderPanel();
 
     const MainControls &c_;
     std::function<void(const QString &)> showStatus_;
     CardNames knownCards_;
-    QByteArray shownAtr_; // the ATR the label shows
+    QByteArray shownAtr_;     // the ATR the label shows
+    uint8_t startedSlot_ = 0; // the slot being processed, or last processed
 };
 
 } // namespace pelmora

@@ -207,14 +207,18 @@ void CardSession::OpenDeviceState()
 
     // Start-up configuration, in this order, whatever the results.
     Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
-    MagPrepare();
+    const DeviceReply prepared = MagPrepare();
     Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE, QByteArray(1, PowerFailDetectEnable ? 1 : 0));
     Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
     Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
     LogEvent(
-        QStringLiteral("Device configured: indicator green, magnetic read prepared, power-fail detection %1")
-            .arg(PowerFailDetectEnable ? QStringLiteral("on") : QStringLiteral("off")));
+        QStringLiteral("Device configured: indicator green, %1, power-fail detection %2")
+            .arg(prepared.ok()
+                     ? QStringLiteral("magnetic read prepared")
+                     : QStringLiteral("magnetic read not prepared (%1)").arg(ResultText(prepared.result)),
+                 PowerFailDetectEnable ? QStringLiteral("on") : QStringLiteral("off")));
 
+    firstStatusAfterOpen_ = true;
     RemoveCard();
 }
 
@@ -238,6 +242,14 @@ bool CardSession::ReadTransportStatus(int &status)
         return false;
     }
     status = reply.byte(0);
+    if (firstStatusAfterOpen_) {
+        firstStatusAfterOpen_ = false;
+        // The open ends with RemoveCard, so such a card is never read: say why.
+        if (status & KVO_TR_ANY_CARD)
+            LogEvent(
+                QStringLiteral("Card not read: a card was in the reader when the session started; take it "
+                               "out and put it in again"));
+    }
     return true;
 }
 
@@ -261,9 +273,9 @@ void CardSession::TransportProperty3On()
         Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, 1));
 }
 
-void CardSession::MagPrepare()
+DeviceReply CardSession::MagPrepare()
 {
-    Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
+    return Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
 }
 
 void CardSession::TransportCall(int32_t function)

@@ -4,6 +4,7 @@
 // The session owns its flags and the device's open and close.
 
 #include "device/readeridentity.h"
+#include "device/requests.h"
 #include "magstripe/magreader.h"
 #include "session/sessionstate.h"
 #include "smartcard/smartcardreader.h"
@@ -97,7 +98,7 @@ private:
     bool CardPresent(int status) const;
     void TransportProperty3Off();
     void TransportProperty3On();
-    void MagPrepare();
+    DeviceReply MagPrepare();
     void TransportCall(int32_t function);
     // Posts the state's status message once, on its first step.
     bool Enter(const char *message);
@@ -113,6 +114,9 @@ private:
     int16_t state_ = 0;
     int opens_ = 0;           // successful opens this run
     int32_t openFailure_ = 0; // result of the last failed open, until one succeeds
+    // The first transport status after an open is still to come: a card in
+    // it was in the reader before the session began.
+    bool firstStatusAfterOpen_ = false;
 };
 
 } // namespace pelmora

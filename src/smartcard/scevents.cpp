@@ -3,6 +3,7 @@
 #include "base/eventlog.h"
 #include "base/hex.h"
 #include "device/resultname.h"
+#include "kvo/kvoapi.h"
 
 namespace pelmora {
 
@@ -35,6 +36,31 @@ QString SlotFailureEvent(uint8_t slot, const char *step, const ScFailure &failur
 {
     return SlotName(slot) + QStringLiteral(": could not ") + QString::fromLatin1(step) +
            QStringLiteral(" (") + ScFailureText(failure) + u')';
+}
+
+QString ActivateFailureEvent(uint8_t slot, const ScFailure &failure)
+{
+    // The select just before it succeeded, so the interface was free: an
+    // activation it reports as not done found no chip, or one that gave no
+    // answer to reset.
+    if (slot == 0 && failure.result == 0 && !failure.otherCompletion && failure.status == KVO_STATUS_FAILED)
+        return SlotName(slot) + QStringLiteral(": no chip answered");
+    return SlotFailureEvent(slot, "activate", failure);
+}
+
+QString KnownAsText(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << Quoted(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString KnownCardEvent(uint8_t slot, const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    return SlotName(slot) + QStringLiteral(": the ATR is known as ") + KnownAsText(names);
 }
 
 QString CardholderEvent(const QString &name, const QString &third)

@@ -84,7 +84,7 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
             SlotEvent(slot, *atr, result.Protocol.value_or(QString()), result.DataRate.value_or(QString())));
         ReadCardholderData(result, events);
     } else {
-        LogEvent(SlotFailureEvent(slot, "activate", failure_));
+        LogEvent(ActivateFailureEvent(slot, failure_));
         events.SlotNotActivated();
     }
     SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());

@@ -225,6 +225,24 @@ TEST(EventLogFormat, SmartCardSlots)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SlotFailureEvent(2, "activate", c.failure), QString::fromLatin1(c.text));
+    // Only the card slot's activation that the reader reports as not done
+    // says that no chip answered; real failures and SAMs keep their words.
+    const struct {
+        uint8_t slot;
+        ScFailure failure;
+        const char *text;
+    } activations[] = {
+        {0, {0, 1, false}, "Smart Card: no chip answered"},
+        {0, {1460, 0, false}, "Smart Card: could not activate (KVO_ERR_TIMEOUT (1460))"},
+        {0, {0, 0, true}, "Smart Card: could not activate (the reader completed another command)"},
+        {0, {0, 7, false}, "Smart Card: could not activate (the reader reported status 7)"},
+        {2, {0, 1, false}, "SAM 2: could not activate (the reader reported status 1)"},
+    };
+    for (const auto &a : activations)
+        EXPECT_EQ(ActivateFailureEvent(a.slot, a.failure), QString::fromLatin1(a.text));
+    EXPECT_EQ(KnownCardEvent(0, {QStringLiteral("YubiKey 4"), QStringLiteral("Yubico (PKI)")}),
+              QStringLiteral("Smart Card: the ATR is known as \"YubiKey 4\", \"Yubico (PKI)\""));
+    EXPECT_EQ(KnownCardEvent(1, {}), QString());
     EXPECT_EQ(PhotoSavedEvent(QStringLiteral("/tmp/p"), QStringLiteral("timage1.jpg"), 4321),
               QStringLiteral("Photo saved: folder \"/tmp/p\", file \"timage1.jpg\", 4321 bytes"));
 }

@@ -3,6 +3,7 @@
 
 #include "app/eventlogwindow.h"
 #include "base/eventlog.h"
+#include "kvo/contract.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 
@@ -53,6 +54,60 @@ TEST_F(EventLogRun, TellsHowTheReaderWasFoundOpenedAndConfigured)
     EXPECT_EQ(CountContaining(QStringLiteral("Device configured:")), 1);
     // Stamped by the program's clock.
     EXPECT_TRUE(Log().Lines().first().startsWith(QStringLiteral("10:00:00.000  ")));
+}
+
+TEST_F(EventLogRun, TheConfigurationLineSaysWhetherTheMagneticReadWasPrepared)
+{
+    const struct {
+        int32_t result;
+        const char *line;
+    } cases[] = {
+        {0, "Device configured: indicator green, magnetic read prepared, power-fail detection on"},
+        {50, "Device configured: indicator green, magnetic read not prepared (KVO_ERR_NOT_SUPPORTED (50)), "
+             "power-fail detection on"},
+    };
+    QStringList requests[2];
+    for (int i = 0; i < 2; ++i) {
+        form.reset();
+        Log().Clear();
+        kvo.Clear();
+        kvo.On("Call", 1, 128, [&](DeviceRecord &) { return cases[i].result; });
+        Connected("Tolvane M2");
+        EXPECT_TRUE(Logged(QString::fromLatin1(cases[i].line))) << Log().Lines().join(u'\n').toStdString();
+        requests[i] = kvo.Lines();
+    }
+    // Only the words differ: the session sends the same requests.
+    EXPECT_EQ(requests[0], requests[1]);
+}
+
+TEST_F(EventLogRun, ACardInTheReaderWhenTheSessionStartsIsExplainedOnce)
+{
+    const QString why = QStringLiteral("Card not read: a card was in the reader when the session started; "
+                                       "take it out and put it in again");
+    // A motorised reader still holding a card: ejected, then waited for.
+    kvo.model = "Tolvane M2";
+    kvo.transportStatus = KVO_TR_AT_SLOT | KVO_TR_TAKEN_IN;
+    Load();
+    Tick(6);
+    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(CountContaining(why), 1);
+
+    // Taken out, and a card put in afterwards is read without a word of it.
+    kvo.transportStatus = 0;
+    Tick();
+    kvo.transportStatus = KVO_TR_AT_SLOT | KVO_TR_TAKEN_IN;
+    Tick(3);
+    EXPECT_TRUE(Logged(QStringLiteral("Card taken in")));
+    EXPECT_EQ(CountContaining(why), 1);
+
+    // An empty reader at start says nothing.
+    form.reset();
+    Log().Clear();
+    kvo.transportStatus = 0;
+    Load();
+    Tick(4);
+    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(CountContaining(why), 0);
 }
 
 TEST_F(EventLogRun, AFailedDeviceCallIsLoggedWithItsCodeAndTheReaderAsLost)

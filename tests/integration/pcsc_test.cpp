@@ -16,6 +16,7 @@
 #include "base/eventlog.h"
 #include "base/globals.h"
 #include "device/devicerecord.h"
+#include "kvo/contract.h"
 #include "kvo/kvoapi.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
@@ -138,12 +139,12 @@ protected:
     }
 
     // Starts the window on vpcd's reader (system clock) and ticks until it
-    // waits for a card.
-    void StartOnPcsc()
+    // reaches `state` (3: it waits for a card).
+    void StartOnPcsc(int state = 3)
     {
         SetAppClock(nullptr);
         Start(QString::fromStdString(pcsc_stack::VpcdInstance()), pcscFolder_);
-        ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+        ASSERT_TRUE(TickUntil(10s, [this, state] { return form->Session().State() == state; }));
     }
 
     // Runs Timer1 ticks, 10 ms of real time apart, until `done`.
@@ -159,15 +160,21 @@ protected:
     // through state 5 to 7 (waiting for it to be pulled out).
     bool InsertAndProcess(const std::vector<std::string> &arguments)
     {
-        std::vector<std::string> all = {"--config", configFile_.fileName().toStdString()};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        if (!card.Insert(all))
+        if (!Insert(arguments))
             return false;
         bool processing = false;
         return TickUntil(20s, [&] {
             processing = processing || form->Session().State() == 5;
             return processing && form->Session().State() == 7;
         });
+    }
+
+    // A demo card put into vpcd's reader by the card tool.
+    bool Insert(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> all = {"--config", configFile_.fileName().toStdString()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return card.Insert(all);
     }
 
     Shown Capture()
@@ -267,6 +274,61 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
 
     EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
     EXPECT_FALSE(QFile::exists(PhotoPath()));
+}
+
+// Whether the library sees a card in vpcd's reader (pcscd notices a new
+// card on its next poll of the reader).
+bool CardSeen()
+{
+    int32_t handle = 0;
+    if (KvoOpen(pcsc_stack::VpcdInstance().c_str(), &handle) != KVO_OK)
+        return false;
+    uint8_t out[16] = {};
+    KvoRequest r{};
+    r.Component = KVO_COMP_TRANSPORT;
+    r.PropertyId = KVO_TR_STATUS;
+    r.PropertyType = KVO_TYPE_INT32;
+    r.OutData = out;
+    r.OutCapacity = sizeof out;
+    const bool seen = KvoGet(handle, &r) == KVO_OK && (out[0] & KVO_TR_SEATED);
+    KvoClose(handle);
+    return seen;
+}
+
+TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAgain)
+{
+    Log().Clear();
+    ASSERT_TRUE(Insert({"chip_id"}));
+    ASSERT_TRUE(pcsc_stack::WithinRealTime(5s, CardSeen));
+    StartOnPcsc(7);
+    // It stays there, unread, for as long as the card stays in.
+    pcsc_stack::WithinRealTime(1500ms, [&] {
+        form->Timer1_Timer();
+        return false;
+    });
+    EXPECT_EQ(form->Session().State(), 7);
+    const QString log = Log().Lines().join(u'\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("Smart Card: ATR"))) << log.toStdString();
+    EXPECT_EQ(
+        log.count(QStringLiteral("a card was in the reader when the session started; take it out and put "
+                                 "it in again")),
+        1)
+        << log.toStdString();
+
+    card.Pull();
+    ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    ASSERT_TRUE(InsertAndProcess({"chip_id"}));
+    EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+}
+
+TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
+{
+    Log().Clear();
+    StartOnPcsc();
+    form->Controls().btnUser0->click();
+    EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("Incompatible Card"));
+    EXPECT_EQ(Log().Lines().filter(QStringLiteral("Smart Card: no chip answered")).size(), 1)
+        << Log().Lines().join(u'\n').toStdString();
 }
 
 TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIdentifier)

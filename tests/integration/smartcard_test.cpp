@@ -4,6 +4,8 @@
 
 #include "integration/virtual_reader_fixture.h"
 
+#include "base/eventlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,11 +23,14 @@ const char *kConfig = R"json({
                 "photo": {} } },
     { "id": "transit", "label": "transit SAM", "chip": { "atr": "3B 02 14 50" } },
     { "id": "bank", "label": "bank SAM",
-      "chip": { "atr": "3B 8B 81 71 20 45 01 53 41 4D 20 42 41 4E 4B 20 30 33 45" } }
+      "chip": { "atr": "3B 8B 81 71 20 45 01 53 41 4D 20 42 41 4E 4B 20 30 33 45" } },
+    { "id": "stripe", "label": "stripe only", "stripe": { "track1": "%B1^A/B^1?" } },
+    { "id": "mute", "label": "mute chip", "chip": { "mute": true } }
   ],
   "instances": [
     { "name": "Chip", "model": "Tolvane M3", "deck": ["chip"],
-      "sams": { "1": "transit", "3": "bank" } }
+      "sams": { "1": "transit", "3": "bank" } },
+    { "name": "NoChip", "model": "Tolvane M3", "deck": ["stripe", "mute"] }
   ]
 })json";
 
@@ -110,6 +115,25 @@ TEST_F(VirtualReaderChip, EachSamButtonShowsItsSocket)
     form->Controls().btnUser0->click();
     EXPECT_EQ(form->Controls().Label13->text(), QStringLiteral("Smart Card Data"));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+}
+
+class VirtualReaderNoChip : public VirtualReaderTest {
+protected:
+    VirtualReaderNoChip() : VirtualReaderTest(kConfig) {}
+};
+
+TEST_F(VirtualReaderNoChip, ACardWithoutAnAnsweringChipReadsAsNoChipAnswered)
+{
+    Log().Clear();
+    Start("NoChip");
+    for (const char *card : {"stripe only", "mute chip"}) {
+        ASSERT_TRUE(RunUntilProcessed(6)) << card;
+        EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("Incompatible Card")) << card;
+    }
+    const QStringList lines = Log().Lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Smart Card: no chip answered")).size(), 2)
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("could not activate")).isEmpty());
 }
 
 } // namespace

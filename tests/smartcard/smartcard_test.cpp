@@ -1,6 +1,7 @@
 // The smart-card side of the main window on a scripted reader: the command
 // exchange, slot processing, the ATR display and the cardholder transfer.
 
+#include "base/eventlog.h"
 #include "smartcard/cardholder.h"
 #include "support/current_folder.h"
 #include "support/main_fixture.h"
@@ -684,20 +685,30 @@ TEST_F(SmartCardTest, AtrLabelNamesTheCardFromTheListOfKnownCards)
         QString list;
         const char *atr;
         QString tip;
+        const char *logged; // the log's last line once the names are looked up
     } cases[] = {
         {"known card", sample, "3B 02 14 50",
-         Qt::convertFromPlainText(QStringLiteral("Schlumberger Multiflex 3k"), Qt::WhiteSpaceNormal)},
-        {"card the list does not know", sample, "3B 02 14 51", QString()},
+         Qt::convertFromPlainText(QStringLiteral("Schlumberger Multiflex 3k"), Qt::WhiteSpaceNormal),
+         "Smart Card: the ATR is known as \"Schlumberger Multiflex 3k\""},
+        {"card the list does not know", sample, "3B 02 14 51", QString(), nullptr},
         {"no list installed", QDir::current().filePath(QStringLiteral("missing.txt")), "3B 02 14 50",
-         QString()},
+         QString(), nullptr},
     };
     for (const auto &k : cases) {
         form->SCView().KnownCards().UseList(k.list);
         card.atr = FromHex(k.atr);
+        Log().Clear();
         Press(0);
         const QString shown = c().Label20->text();
+        // The list is read after the card step, so its line follows the card's.
+        const int cardLines = Log().Count();
         QApplication::processEvents();
         EXPECT_EQ(c().Label20->toolTip(), k.tip) << k.what;
+        ASSERT_EQ(Log().Count(), cardLines + (k.logged ? 1 : 0)) << k.what;
+        if (k.logged) {
+            EXPECT_EQ(Log().Lines().last().mid(14), QString::fromLatin1(k.logged));
+        }
+        EXPECT_EQ(form->SCView().ShownCardNames().size(), k.logged ? 1 : 0) << k.what;
         EXPECT_EQ(c().Label20->text(), shown) << k.what;
         EXPECT_EQ(shown, QString::fromLatin1(k.atr).replace(QLatin1Char(' '), QStringLiteral("  ")) +
                              QStringLiteral("  "))
@@ -705,6 +716,7 @@ TEST_F(SmartCardTest, AtrLabelNamesTheCardFromTheListOfKnownCards)
     }
     form->ClearSCData();
     EXPECT_EQ(c().Label20->toolTip(), QString());
+    EXPECT_TRUE(form->SCView().ShownCardNames().isEmpty());
 }
 
 TEST_F(SmartCardTest, PhotoReplacesTheWholeFile)
