@@ -5,7 +5,9 @@
 #include "integration/virtual_reader_fixture.h"
 
 #include "base/eventlog.h"
+#include "support/modal.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -134,6 +136,41 @@ TEST_F(VirtualReaderNoChip, ACardWithoutAnAnsweringChipReadsAsNoChipAnswered)
     EXPECT_EQ(lines.filter(QStringLiteral("Smart Card: no chip answered")).size(), 2)
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("could not activate")).isEmpty());
+}
+
+// The shipped configuration, as the library builds it in.
+const std::string &ShippedConfig()
+{
+    static const std::string text = [] {
+        QFile f(QStringLiteral(PELMORA_DEFAULT_CONFIG));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }();
+    return text;
+}
+
+class ShippedDeck : public VirtualReaderTest {
+protected:
+    ShippedDeck() : VirtualReaderTest(ShippedConfig().c_str()) {}
+};
+
+TEST_F(ShippedDeck, TheDefaultReaderShowsACardThatTheListOfKnownCardsNames)
+{
+    Log().Clear();
+    Start("Vantrel_COM1");
+    form->SCView().KnownCards().UseList(QStringLiteral(PELMORA_CARD_LIST_SAMPLE));
+    const QString atrLine = QStringLiteral("Smart Card: ATR 3B EF 00 FF 81 31 42 45 80 5D ");
+    const auto shown = [&] { return !Log().Lines().filter(atrLine).isEmpty(); };
+    // The deck's swipe and tap come before it: the notification poll runs
+    // too, and the tapped card's box is closed.
+    ModalCloser closer;
+    for (int i = 0; i < 5 * 120 && !shown(); ++i) {
+        Tick();
+        form->Timer2_Timer();
+    }
+    ASSERT_TRUE(shown());
+    QApplication::processEvents();
+    EXPECT_EQ(Log().Lines().last().mid(14), QStringLiteral("Smart Card: the ATR is known as \"UNI-Card\""));
+    EXPECT_FALSE(form->Controls().Label20->toolTip().isEmpty());
 }
 
 } // namespace
