@@ -7,17 +7,24 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace pelmora {
 
 EventLogWindow::EventLogWindow(EventLog &log, QWidget *owner)
-    : QWidget(owner, Qt::Window), log_(log), view_(new QPlainTextEdit(this))
+    : QWidget(owner, Qt::Window), log_(log), view_(new QPlainTextEdit(this)), findBar_(new QWidget(this)),
+      findField_(new QLineEdit(findBar_)), findStatus_(new QLabel(findBar_))
 {
     setObjectName(QStringLiteral("frmEventLog"));
     setWindowTitle(QStringLiteral("Event Log"));
@@ -27,7 +34,10 @@ EventLogWindow::EventLogWindow(EventLog &log, QWidget *owner)
 
     view_->setObjectName(QStringLiteral("txtEventLog"));
     view_->setReadOnly(true);
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap, anywhere if need be (a hex dump has no spaces to
+    // break at); a wrapped line is still one line to select and copy.
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view_->setMaximumBlockCount(EventLog::kMaxLines);
@@ -57,7 +67,30 @@ EventLogWindow::EventLogWindow(EventLog &log, QWidget *owner)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(close);
 
+    // The find bar, hidden until Ctrl+F.
+    findBar_->setObjectName(QStringLiteral("findBar"));
+    findField_->setObjectName(QStringLiteral("txtFind"));
+    findField_->setPlaceholderText(QStringLiteral("Find (Enter, F3: next; Shift+Enter, Shift+F3: previous)"));
+    findField_->setClearButtonEnabled(true);
+    findField_->installEventFilter(this);
+    findStatus_->setObjectName(QStringLiteral("lblFindStatus"));
+    auto *findRow = new QHBoxLayout(findBar_);
+    findRow->setContentsMargins(0, 0, 0, 0);
+    findRow->addWidget(new QLabel(QStringLiteral("Find:"), findBar_));
+    findRow->addWidget(findField_, 1);
+    findRow->addWidget(findStatus_);
+    findBar_->hide();
+    connect(findField_, &QLineEdit::textChanged, this, [this] { findStatus_->clear(); });
+
+    const auto shortcut = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindPrevious(); });
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(findBar_);
     layout->addWidget(view_, 1);
     layout->addLayout(row);
 
@@ -113,6 +146,63 @@ void EventLogWindow::SaveAs()
 void EventLogWindow::Clear()
 {
     log_.Clear();
+}
+
+void EventLogWindow::OpenFind()
+{
+    findBar_->show();
+    findField_->setFocus(Qt::ShortcutFocusReason);
+    findField_->selectAll();
+}
+
+bool EventLogWindow::FindNext()
+{
+    return Find(false);
+}
+
+bool EventLogWindow::FindPrevious()
+{
+    return Find(true);
+}
+
+bool EventLogWindow::Find(bool backward)
+{
+    const QString text = findField_->text();
+    if (findBar_->isHidden() || text.isEmpty()) {
+        OpenFind();
+        return false;
+    }
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    bool found = view_->find(text, flags);
+    if (!found) {
+        // Round from the other end; the selection stays where it was when
+        // the log holds no match at all.
+        const QTextCursor kept = view_->textCursor();
+        view_->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+        found = view_->find(text, flags);
+        if (!found)
+            view_->setTextCursor(kept);
+    }
+    findStatus_->setText(found ? QString() : QStringLiteral("not found"));
+    return found;
+}
+
+bool EventLogWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == findField_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Find(key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            findBar_->hide();
+            view_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace pelmora

@@ -1,9 +1,12 @@
 #pragma once
 // The event log's window: every line of the run so far and each new one as
-// it arrives. Not modal; it never takes the focus from the main window.
+// it arrives, long lines wrapped, and a find field (Ctrl+F). Not modal; it
+// never takes the focus from the main window.
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -25,12 +28,28 @@ public:
     void SaveAs();
     void Clear();
 
+    QLineEdit *FindField() const { return findField_; }
+    // Shows the find field and puts the keyboard in it.
+    void OpenFind();
+    // Selects the next (or previous) match of the find field's text, going
+    // round at either end; false, and "not found" beside the field, when
+    // the log holds none.
+    bool FindNext();
+    bool FindPrevious();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Append(const QString &line);
     void Reload();
+    bool Find(bool backward);
 
     EventLog &log_;
     QPlainTextEdit *view_;
+    QWidget *findBar_;
+    QLineEdit *findField_;
+    QLabel *findStatus_;
 };
 
 } // namespace pelmora

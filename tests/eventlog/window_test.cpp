@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace pelmora;
 
@@ -237,6 +241,89 @@ TEST_F(EventLogWindowTest, CopiesSavesAndClears)
     QTest::mouseClick(v->findChild<QPushButton *>(QStringLiteral("btnClear")), Qt::LeftButton);
     EXPECT_EQ(Log().Count(), 0);
     EXPECT_TRUE(v->View()->toPlainText().isEmpty());
+}
+
+// The window on a log of its own, shown and active, as a user who has
+// clicked into it has it.
+class EventLogWindowAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *line : {"Card at the slot", "Smart Card: ATR 3B 02 14 50", "Card removed",
+                                 "Card at the slot", "Smart Card: no chip answered", "Card removed"})
+            log.Add(QString::fromLatin1(line));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The line of the view's selection, and the selected text.
+    int SelectedLine() const { return window.View()->textCursor().blockNumber(); }
+    QString Selected() const { return window.View()->textCursor().selectedText(); }
+    QLabel *FindStatus() const { return window.findChild<QLabel *>(QStringLiteral("lblFindStatus")); }
+
+    EventLog log;
+    EventLogWindow window{log};
+};
+
+TEST_F(EventLogWindowAlone, LongLinesWrapAndCopyWhole)
+{
+    window.resize(400, 300);
+    const QString line = QStringLiteral("Smart Card: ATR ") + QString(600, u'A') + QStringLiteral(" end");
+    log.Add(line);
+    QCoreApplication::processEvents();
+    QPlainTextEdit *view = window.View();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    const QTextBlock last = view->document()->lastBlock();
+    EXPECT_GT(last.layout()->lineCount(), 1);
+    // Selected from end to end, the wrapped line is one line again.
+    QTextCursor cursor(last);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), log.Lines().last());
+}
+
+TEST_F(EventLogWindowAlone, CtrlFFindsAndEnterAndF3GoRoundTheMatches)
+{
+    QLineEdit *field = window.FindField();
+    EXPECT_FALSE(field->isVisible());
+    QTest::keyClick(window.View(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+
+    QTest::keyClicks(field, QStringLiteral("card at"));
+    // Each key goes on to the next match, round from the last to the first;
+    // the shifted keys go back.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+    } steps[] = {
+        {Qt::Key_Return, Qt::NoModifier, 0},   {Qt::Key_Return, Qt::NoModifier, 3},
+        {Qt::Key_Return, Qt::NoModifier, 0},   {Qt::Key_Return, Qt::ShiftModifier, 3},
+        {Qt::Key_F3, Qt::ShiftModifier, 0},    {Qt::Key_F3, Qt::NoModifier, 3},
+        {Qt::Key_Enter, Qt::ShiftModifier, 0},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(field, step.key, step.modifiers);
+        EXPECT_EQ(SelectedLine(), step.line) << int(step.key) << " " << int(step.modifiers);
+        EXPECT_EQ(Selected(), QStringLiteral("Card at"));
+        EXPECT_EQ(FindStatus()->text(), QString());
+    }
+
+    // No match: it says so and leaves the selection where it was.
+    field->setText(QStringLiteral("photo"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(FindStatus()->text(), QStringLiteral("not found"));
+    EXPECT_EQ(SelectedLine(), 0);
+    EXPECT_EQ(Selected(), QStringLiteral("Card at"));
+
+    // Ctrl+F from the log again: the field, its text ready to be replaced.
+    window.View()->setFocus();
+    QTest::keyClick(window.View(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("photo"));
 }
 
 TEST_F(EventLogWindowTest, TheButtonCoversNoControlOfTheWindowAtAnySize)
