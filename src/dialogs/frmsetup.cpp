@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
 
@@ -169,6 +170,23 @@ const LedOption kLedOptions[] = {
     {"LEDAtExitRed", 1},
 };
 
+// Rows of a list no wider than the list, so that the view elides a long
+// entry where it would otherwise cut it off at the edge.
+class FitWidthDelegate final : public QStyledItemDelegate {
+public:
+    explicit FitWidthDelegate(QListView *list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), list_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListView *list_;
+};
+
 // A flag's value as a check box state: 0 clear, 1 ticked, 2 greyed.
 Qt::CheckState FlagState(int value)
 {
@@ -206,6 +224,13 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
     // was, exactly like Cancel.
 
     LstDeviceNames = Control<QListWidget>(this, "LstDeviceNames");
+    // A long PC/SC reader name keeps both ends in view, its whole text in
+    // its tooltip, and no scroll bar takes a row of the small list.
+    LstDeviceNames->setTextElideMode(Qt::ElideMiddle);
+    LstDeviceNames->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LstDeviceNames->setItemDelegate(new FitWidthDelegate(LstDeviceNames));
+    // Laid out again when a vertical scroll bar narrows the rows' room.
+    LstDeviceNames->setResizeMode(QListView::Adjust);
     for (const ListSetting &s : ListSettings())
         Control<QComboBox>(this, s.control)->addItems(s.entries);
 
@@ -239,8 +264,10 @@ void frmSetup::Form_Load()
 
     // The enumeration's results are not kept in LastResult: the session's
     // own tests of LastResult must not see them.
-    for (DeviceReply r = Enum(true, Keep::Nothing); r.ok(); r = Enum(false, Keep::Nothing))
-        LstDeviceNames->addItem(QString::fromLatin1(r.text));
+    for (DeviceReply r = Enum(true, Keep::Nothing); r.ok(); r = Enum(false, Keep::Nothing)) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(r.text), LstDeviceNames);
+        item->setToolTip(item->text());
+    }
 
     for (const LedOption &o : kLedOptions) {
         if (LEDAtExitState == o.value) {

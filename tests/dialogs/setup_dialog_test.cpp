@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -260,6 +261,31 @@ TEST_F(SetupDialogTest, InstanceNameIsTheReplyWithoutItsTerminatorAsLatin1)
         1);
     frmSetup dlg(nullptr);
     EXPECT_EQ(Items(List(dlg)), QStringList({QStringLiteral("Caf\u00e9_1")}));
+}
+
+TEST_F(SetupDialogTest, ALongReaderNameFitsItsRowWithTheWholeNameInItsTooltip)
+{
+    const QByteArray name =
+        "PCSC: Identiv uTrust 4701 F Dual Interface Reader [uTrust 4701 F CL Reader] 01 00";
+    // More names than rows: a vertical scroll bar narrows the rows' room.
+    kvo.instances = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", name};
+    DeviceName = QString::fromLatin1(name);
+    frmSetup dlg(nullptr);
+    dlg.show();
+    QListWidget *list = List(dlg);
+    ASSERT_EQ(list->count(), 8);
+    QListWidgetItem *item = list->item(7);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(item->toolTip(), QString::fromLatin1(name));
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    // The row is no wider than the list, so the name is elided in it rather
+    // than cut off, and no scroll bar sideways takes a row.
+    QCoreApplication::processEvents();
+    EXPECT_LE(list->visualItemRect(item).right(), list->viewport()->rect().right());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    dlg.btnOK_Click();
+    EXPECT_EQ(Stored("DeviceName"), QString::fromLatin1(name));
 }
 
 // --- OK ---
