@@ -324,6 +324,9 @@ TEST_F(EventLogWindowAlone, CtrlFFindsAndEnterAndF3GoRoundTheMatches)
     QTest::keyClick(window.View(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), QStringLiteral("photo"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(window.View()->hasFocus());
 }
 
 TEST_F(EventLogWindowTest, TheButtonCoversNoControlOfTheWindowAtAnySize)
