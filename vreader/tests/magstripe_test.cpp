@@ -213,6 +213,38 @@ TEST_F(MagStripe, UncollectedNotificationsDoNotPileUpForEver)
     EXPECT_LT(delivered, 1000);
 }
 
+// A notification too big for the caller's buffer: the caller learns its
+// size once and may wait again with room; a wait that still has none drops
+// it, so that the notifications behind it are not held up for ever.
+TEST_F(MagStripe, ANotificationTooBigForTheCallerIsDroppedOnceTheCallerWasTold)
+{
+    Load(R"({"name": "Swipes", "model": "Tolvane M2",
+             "deck": [{"swipe": "iso"}, {"swipe": "blank"}, {"swipe": "iso"}]})");
+    DeviceClient d;
+    ASSERT_EQ(d.Open("Swipes"), KVO_OK);
+    clock_.Advance(1500);
+    const Bytes iso =
+        Bytes{0, 0} + Text("%B4000001234567899^QUILLON/MARABEL^2712101?;4000001234567899=2712101?");
+    const int32_t room = d.record.OutCapacity;
+
+    d.record.OutCapacity = 8;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(d.record.OutLength, static_cast<int32_t>(iso.size()));
+    d.record.OutCapacity = room; // told, the caller makes room: it is still there
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK);
+    EXPECT_EQ(Reply(d), iso);
+
+    d.record.OutCapacity = 8;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK); // the blank card's two bytes fit
+    EXPECT_EQ(Reply(d), Bytes({0, 3}));
+    ASSERT_EQ(Wait(d, 0, 0), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Wait(d, 0, 0), KVO_ERR_NO_EVENT); // no room again: dropped
+    clock_.Advance(500);
+    d.record.OutCapacity = room;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK); // the next swipe comes through
+    EXPECT_EQ(Reply(d), iso);
+}
+
 TEST_F(MagStripe, UnusableCardDataAreRefused)
 {
     const std::string models =

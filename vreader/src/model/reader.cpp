@@ -120,13 +120,10 @@ int32_t Reader::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t
         if (!host.HandleOpen())
             return KVO_ERR_BAD_HANDLE;
         const int64_t now = host.Now();
-        if (const DeviceEvent *next = events_.Peek(completionsOnly)) {
-            event = *next;
-            // Too big for the caller: it stays queued, the caller learns the size.
-            if (next->data.size() > capacity)
-                return KVO_ERR_BUFFER_TOO_SMALL;
-            events_.Remove(next);
-            return KVO_OK;
+        switch (events_.Take(completionsOnly, capacity, event)) {
+        case NotificationQueue::Taken::Event: return KVO_OK;
+        case NotificationQueue::Taken::TooLarge: return KVO_ERR_BUFFER_TOO_SMALL;
+        case NotificationQueue::Taken::None: break;
         }
         if (now >= deadline)
             return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;
