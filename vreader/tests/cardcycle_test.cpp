@@ -5,6 +5,7 @@
 #include "kvo/contract.h"
 #include "kvo/kvoapi.h"
 #include "model/manualtransport.h"
+#include "model/motorisedtransport.h"
 #include "programdriver.h"
 #include "testclock.h"
 
@@ -258,6 +259,29 @@ TEST(ManualTransport, ACardArrivingWhileAReleaseStandsIsGivenBack)
         EXPECT_EQ(transport.Returned(), c.givenBack);
         EXPECT_EQ(transport.Seat(), !c.givenBack);
         EXPECT_FALSE(transport.WantsCard()); // the light is out while a card is in
+    }
+}
+
+// The motorised counterpart, which the hand (waiting for intake) no longer
+// runs into: a card reaching the slot while an eject stands, intake off, is
+// given back where it is; intake on ends the eject.
+TEST(MotorisedTransport, ACardArrivingWhileAnEjectStandsIsGivenBack)
+{
+    vreader::ModelConfig model;
+    model.transport = vreader::TransportKind::Motorised;
+    model.bits = {1, 3, 7, 0};
+    vreader::Card card;
+    card.id = "a";
+    for (const bool intakeOnAfterEject : {false, true}) {
+        SCOPED_TRACE(intakeOnAfterEject ? "intake on after the eject" : "eject standing");
+        vreader::MotorisedTransport transport(model);
+        transport.Call(KVO_TR_EJECT, {});
+        if (intakeOnAfterEject)
+            transport.Set(KVO_TR_INTAKE, KVO_TYPE_BYTE, {1});
+        EXPECT_EQ(transport.WantsCard(), intakeOnAfterEject);
+        ASSERT_TRUE(transport.Insert(card));
+        EXPECT_EQ(transport.Returned(), !intakeOnAfterEject);
+        EXPECT_EQ(transport.Moving(), intakeOnAfterEject); // drawn in
     }
 }
 
