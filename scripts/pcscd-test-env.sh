@@ -8,8 +8,11 @@
 #   scripts/pcscd-test-env.sh stop DIR      stop what start started
 # DIR (or PELMORA_PCSC_ENV_DIR) holds the configuration, log and pid file.
 # Without one, start makes a private folder (mktemp -d, mode 0700) and says
-# which; a given folder must belong to the user running the script, since
-# the reader.conf in it tells a root pcscd which driver to load.
+# which; a given folder must be a real folder (not a link) that belongs to
+# the user running the script and that no one else can write (no write bit
+# for group or others): the reader.conf in it tells a root pcscd which
+# driver to load, and the log and pid file written there would follow any
+# link another user had planted.
 # Where it cannot start (pcscd or vpcd missing, no right to create
 # /run/pcscd) it says so and exits 0: the PC/SC tests then skip. A pcscd
 # that is already running is used as it is (the tests skip unless it has
@@ -24,8 +27,14 @@ wait_seconds=10
 
 say() { echo "pcscd-test-env: $*"; }
 
+refuse() {
+  echo "pcscd-test-env: refusing $state: $*" >&2
+  exit 2
+}
+
 # The state folder: a given one must be a real folder of our own (not a
-# link, not someone else's); without one, start makes a private one.
+# link, not someone else's, writable by no one else); without one, start
+# makes a private one.
 own_state() {
   if [ -z "$state" ]; then
     [ "$1" = start ] || { echo "usage: $0 stop DIR (the folder start printed)" >&2; exit 2; }
@@ -34,12 +43,36 @@ own_state() {
     say "state folder $state (stop with: $0 stop $state)"
     return 0
   fi
-  if [ ! -e "$state" ] && [ "$1" = start ]; then
-    mkdir -m 700 -- "$state"
+  # "link/" would follow the link.
+  while [ "${#state}" -gt 1 ] && [ "${state%/}" != "$state" ]; do
+    state=${state%/}
+  done
+  if [ ! -e "$state" ] && [ ! -L "$state" ] && [ "$1" = start ]; then
+    mkdir -m 700 -- "$state" 2>/dev/null || true
   fi
-  if [ -L "$state" ] || [ ! -d "$state" ] || [ ! -O "$state" ]; then
-    echo "pcscd-test-env: refusing $state: not a folder owned by $(id -un)" >&2
-    exit 2
+  if [ -L "$state" ]; then
+    refuse "a symbolic link, not a folder"
+  fi
+  if [ ! -d "$state" ]; then
+    refuse "not a folder"
+  fi
+  if [ ! -O "$state" ]; then
+    refuse "not owned by $(id -un)"
+  fi
+  local mode
+  mode=$(stat -c %a -- "$state")
+  if (( 8#$mode & 8#022 )); then
+    refuse "writable by group or others (mode $mode; chmod go-w it, or give no folder)"
+  fi
+  # Nor may anyone else swap the folder for another: its parent is ours or
+  # root's, and one that others can write keeps their hands off ours
+  # (sticky, as /tmp).
+  local parent owner
+  parent=$(dirname -- "$state")
+  owner=$(stat -L -c %u -- "$parent")
+  mode=$(stat -L -c %a -- "$parent")
+  if { [ "$owner" != 0 ] && [ "$owner" != "$(id -u)" ]; } || { (( 8#$mode & 8#022 )) && ! (( 8#$mode & 8#1000 )); }; then
+    refuse "its parent $parent can be changed by others (mode $mode)"
   fi
 }
 

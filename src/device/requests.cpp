@@ -12,6 +12,12 @@ namespace {
 
 constexpr int32_t kReplyCapacity = 4096;
 
+// The failure of the last wait, while waits keep failing the same way. A
+// library that cannot deliver a queued event (one too long for the reply
+// buffer) may fail every wait after it; the log says so once, not at every
+// poll.
+int32_t g_repeatedWaitFailure = KVO_OK;
+
 // Every failed call goes to the event log, with the request that failed.
 // The request is described only when it failed.
 template <typename Describe> int32_t Logged(int32_t result, Describe request)
@@ -53,6 +59,7 @@ void PrepareRecord()
     DeviceRequest.AuxText.clear();
     DeviceRequest.AuxValue = 0;
     LastResult = 0;
+    g_repeatedWaitFailure = KVO_OK;
 }
 
 DeviceReply Enum(bool restart, Keep keep)
@@ -68,6 +75,7 @@ DeviceReply Enum(bool restart, Keep keep)
 
 DeviceReply Open(const QByteArray &name, Keep keep)
 {
+    g_repeatedWaitFailure = KVO_OK;
     return Finish(Logged(Kvo().KvoOpen(name, DeviceHandle),
                          [&] { return QStringLiteral("Open ") + QuotedBytes(name); }),
                   keep);
@@ -127,9 +135,13 @@ DeviceReply Wait(int32_t control, int32_t timeout, Keep keep)
     // A poll, or a wait that only collects what is already queued, finding
     // nothing is no failure.
     const bool looking = timeout <= 1 && (result == KVO_ERR_NO_EVENT || result == KVO_ERR_TIMEOUT);
-    if (!looking)
+    if (looking || result == KVO_OK) {
+        g_repeatedWaitFailure = KVO_OK;
+    } else if (result != g_repeatedWaitFailure) {
+        g_repeatedWaitFailure = result;
         Logged(result,
                [&] { return QStringLiteral("Wait mode %1, time-out %2 ms").arg(control).arg(timeout); });
+    }
     DeviceReply reply = Finish(result, keep);
     if (control != KVO_WAIT_POLL)
         DeviceRequest.Control = KVO_WAIT_POLL;

@@ -48,6 +48,7 @@ DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, in
 DeviceReply Call(int32_t component, int32_t function, const QByteArray &data = QByteArray(),
                  Keep keep = Keep::Result);
 // Waits in mode `control` (0 poll, 1 completion) for up to `timeout` ms.
+// A failure is logged once while later waits keep failing the same way.
 // A completion wait puts the record back in poll mode afterwards.
 DeviceReply Wait(int32_t control, int32_t timeout, Keep keep = Keep::Result);
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <string>
+
 using namespace pelmora;
 
 namespace {
@@ -125,6 +128,68 @@ TEST_F(VirtualReaderCycle, AReaderThatStopsAnsweringIsReopenedAndConfigured)
     const size_t lost = path.find("12");
     EXPECT_NE(path.find('5', lost), std::string::npos) << path;
     EXPECT_TRUE(form->Session().Flags().DeviceOpen);
+}
+
+// A hand far faster than the program's ticks (a card 1 or 100 ms after the
+// reader asks for one): the first card never lands between the program's
+// start-up eject or release and its first look at the empty reader, so the
+// program does not wait for the removal of a card it never saw, and the
+// cycle runs card after card.
+const char *kFastHandConfig = R"json({
+  "hand": { "insertDelayMs": 1, "seatMs": 400, "removeDelayMs": 1000, "pullMs": 400 },
+  "models": [
+    { "name": "Tolvane M1", "transport": "manual", "latch": true, "contactless": true },
+    { "name": "Tolvane M3", "transport": "motorised", "intakeMs": 600, "ejectMs": 600 },
+    { "name": "Generic Insert Reader", "transport": "manual" }
+  ],
+  "cards": [ { "id": "a", "stripe": { "track1": "%BCARD A^?" } },
+             { "id": "b", "stripe": { "track1": "%BCARD B^?" } },
+             { "id": "c", "stripe": { "track1": "%BCARD C^?" } } ],
+  "instances": [
+    { "name": "Manual1", "model": "Tolvane M1", "deck": ["a", "b", "c"] },
+    { "name": "Manual100", "model": "Tolvane M1", "deck": ["a", "b", "c"], "hand": { "insertDelayMs": 100 } },
+    { "name": "Motor1", "model": "Tolvane M3", "deck": ["a", "b", "c"] },
+    { "name": "Motor100", "model": "Tolvane M3", "deck": ["a", "b", "c"], "hand": { "insertDelayMs": 100 } },
+    { "name": "Generic1", "model": "Generic Insert Reader", "deck": ["a", "b", "c"] }
+  ]
+})json";
+
+class FastHandCycle : public VirtualReaderTest {
+protected:
+    FastHandCycle() : VirtualReaderTest(kFastHandConfig) {}
+};
+
+TEST_F(FastHandCycle, NeitherStallsTheStartNorSkipsACard)
+{
+    struct Case {
+        const char *instance;
+        int latchEnable;
+    };
+    for (const Case &c : {Case{"Manual1", 1}, Case{"Manual1", 0}, Case{"Manual100", 1}, Case{"Motor1", 1},
+                          Case{"Motor100", 1}, Case{"Generic1", 1}}) {
+        SCOPED_TRACE(std::string(c.instance) + (c.latchEnable ? "" : ", latch off"));
+        form.reset();
+        ASSERT_EQ(KvoLoadConfigText(kFastHandConfig), 0);
+        WriteSetting(QStringLiteral("LatchEnable"), c.latchEnable);
+        WriteSetting(QStringLiteral("MSRReadDirManual"), 0); // shown while the card is in
+        Start(c.instance);
+        std::string path;
+        QStringList read; // track 1 of each card as it was processed
+        for (int i = 0; i < 20 * 5; ++i) {
+            const bool processing = form->Session().State() == 5;
+            Tick();
+            if (processing && form->Session().State() != 5)
+                read << form->Controls().lblTrack1_L1->text();
+            const char state = char('0' + form->Session().State());
+            if (path.empty() || path.back() != state)
+                path += state;
+        }
+        // Card after card in deck order: no wait for the removal of a card
+        // the program never saw (a stall in 6 or 7), none given back unread.
+        EXPECT_EQ(read.mid(0, 4), QStringList({QStringLiteral("%BCARD A^?"), QStringLiteral("%BCARD B^?"),
+                                               QStringLiteral("%BCARD C^?"), QStringLiteral("%BCARD A^?")}))
+            << path;
+    }
 }
 
 } // namespace

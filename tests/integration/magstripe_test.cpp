@@ -3,6 +3,10 @@
 // a card whose first pass fails is re-read and shown.
 
 #include "integration/virtual_reader_fixture.h"
+#include "support/modal.h"
+
+#include <QMessageBox>
+#include <functional>
 
 using namespace pelmora;
 
@@ -15,6 +19,8 @@ const char *kConfig = R"json({
   ],
   "cards": [
     { "id": "blank", "label": "writable blank", "stripe": {} },
+    { "id": "tap_one", "contactless": { "track1": "B4000^ONE", "id": "0401" } },
+    { "id": "tap_two", "contactless": { "track1": "B4000^TWO", "id": "0402" } },
     { "id": "worn", "label": "track 2 fails the first pass",
       "stripe": { "track1": "%B5500005555555559^QUILLON/MARABEL^2811101000000000000?",
                   "track2": ";5500005555555559=2811101000000?",
@@ -23,7 +29,8 @@ const char *kConfig = R"json({
   "instances": [
     { "name": "Encoder", "model": "Tolvane M4", "deck": ["blank"] },
     { "name": "Worn", "model": "Tolvane M4", "deck": ["worn"] },
-    { "name": "WornManual", "model": "Tolvane M1", "deck": ["worn"] }
+    { "name": "WornManual", "model": "Tolvane M1", "deck": ["worn"] },
+    { "name": "Taps", "model": "Tolvane M4", "deck": [{ "tap": "tap_one" }, { "tap": "tap_two" }] }
   ]
 })json";
 
@@ -74,6 +81,51 @@ TEST_F(VirtualReaderStripe, AManualReaderShowsTheDecodeErrorWithoutReReading)
     EXPECT_EQ(form->Controls().Label3->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(form->Controls().lblTrack2_L1->text(), QString());
     EXPECT_FALSE(form->Controls().lblTrack1_L1->text().isEmpty());
+}
+
+// Nobody answers a contactless card's identifier box: the window's timers
+// keep polling meanwhile, but the virtual person holds the card to the unit
+// until the box is closed and its command sent (the beep), so no second box
+// comes up over the first; the next card's box comes after.
+TEST_F(VirtualReaderStripe, ATappedCardsBoxIsNotBuriedUnderTheNextWhileNobodyAnswersIt)
+{
+    Start("Taps");
+    for (int i = 0; i < 20 && form->Session().State() != 3; ++i)
+        Tick();
+    ASSERT_EQ(form->Session().State(), 3);
+    const auto poll = [this](int times) {
+        for (int i = 0; i < times; ++i) {
+            clock.AdvanceMs(250);
+            form->Timer2_Timer();
+        }
+    };
+
+    QStringList boxes;
+    qsizetype upTogether = 0;
+    std::function<void(QWidget *)> user = [&](QWidget *modal) {
+        boxes << static_cast<QMessageBox *>(modal)->text();
+        if (boxes.size() == 1) {
+            OnNextModal(user, 3000); // a box that comes up over this one
+            poll(40);                // ten seconds of polling, nobody at the box
+            upTogether = boxes.size();
+        } else if (upTogether == 0) {
+            OnNextModal(user, 3000); // and one over that
+        }
+        modal->close();
+    };
+    OnNextModal(user);
+    for (int i = 0; i < 40 && boxes.isEmpty(); ++i)
+        poll(1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Read Mifare card ID = 04 01 ."));
+    EXPECT_EQ(upTogether, 1);
+
+    // Closed: the command goes to the unit, and the deck goes on.
+    OnNextModal(user);
+    for (int i = 0; i < 40 && boxes.size() < 2; ++i)
+        poll(1);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1], QStringLiteral("Read Mifare card ID = 04 02 ."));
 }
 
 } // namespace

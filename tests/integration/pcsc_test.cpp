@@ -315,6 +315,28 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
         1)
         << log.toStdString();
 
+// A card whose reply is longer than the program's 4096-byte buffer: the
+// program is told once, logs it once and goes on; polling stays quiet, and
+// the next card is read as usual.
+TEST_F(ProgramOnPcsc, AReplyTooLongForTheProgramIsLoggedOnceAndTheNextCardIsRead)
+{
+    Log().Clear();
+    StartOnPcsc();
+    // The record's SELECT is command 1; its READ BINARY gets the long reply.
+    ASSERT_TRUE(InsertAndProcess({"--long-reply", "2", "chip_id"}));
+    EXPECT_NE(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+    const auto tooLong = [] {
+        const QStringList lines = Log().Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const QString &l) {
+            return l.contains(QStringLiteral("KVO_ERR_BUFFER_TOO_SMALL"));
+        });
+    };
+    pcsc_stack::WithinRealTime(1s, [&] {
+        form->Timer2_Timer();
+        return false;
+    });
+    EXPECT_EQ(tooLong(), 1) << Log().Lines().join(u'\n').toStdString();
+
     card.Pull();
     ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
@@ -329,6 +351,9 @@ TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
     EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("Incompatible Card"));
     EXPECT_EQ(Log().Lines().filter(QStringLiteral("Smart Card: no chip answered")).size(), 1)
         << Log().Lines().join(u'\n').toStdString();
+
+    EXPECT_FALSE(form->Controls().Picture1->isHidden());
+    EXPECT_EQ(tooLong(), 1) << Log().Lines().join(u'\n').toStdString();
 }
 
 TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIdentifier)

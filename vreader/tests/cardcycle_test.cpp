@@ -2,13 +2,17 @@
 // transport status bits at each stage, the hand working through its deck,
 // and the injected faults.
 
+#include "kvo/contract.h"
 #include "kvo/kvoapi.h"
+#include "model/manualtransport.h"
+#include "model/motorisedtransport.h"
 #include "programdriver.h"
 #include "testclock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,40 +137,152 @@ TEST_F(CardCycle, LatchedCardCannotBeTakenUntilReleased)
     EXPECT_TRUE(AwaitStatus(clock_, device, 0, 5));
 }
 
-TEST_F(CardCycle, CardWaitsAtTheSlotWhileIntakeIsOff)
+// As a person waits for the slot light: no card goes in while intake is
+// off, while the encoder writes, nor while an eject stands.
+TEST_F(CardCycle, TheHandWaitsForIntakeBeforeInsertingACard)
 {
     DeviceClient device;
     ASSERT_EQ(device.Open("Motor"), KVO_OK);
-    ASSERT_TRUE(AwaitStatus(clock_, device, 1));
     clock_.Advance(5000);
-    EXPECT_EQ(device.TransportStatus(), 1);
+    EXPECT_EQ(device.TransportStatus(), 0);
     ASSERT_EQ(device.Set(130, 3, 3, {1}), KVO_OK);
-    EXPECT_TRUE(AwaitStatus(clock_, device, 7, 5));
+    clock_.Advance(500);
+    ASSERT_EQ(device.Call(130, 131), KVO_OK); // a write (of nothing) for 800 ms
+    clock_.Advance(700);
+    EXPECT_EQ(device.TransportStatus(), 0);
+    ASSERT_TRUE(AwaitStatus(clock_, device, 7, 15));
+    ASSERT_EQ(device.Call(130, 129), KVO_OK); // ejected, intake still on
+    ASSERT_TRUE(AwaitStatus(clock_, device, 0));
+    clock_.Advance(5000);
+    EXPECT_EQ(device.TransportStatus(), 0);
+    ASSERT_EQ(device.Set(130, 3, 3, {1}), KVO_OK);
+    EXPECT_TRUE(AwaitStatus(clock_, device, 1, 10)); // the next card, which it cannot grip
 }
 
-// The first card reaches the slot before the program has opened the reader:
-// the program's start-up eject gives it back where it is, the hand takes it
-// and the deck goes on.
-TEST_F(CardCycle, ACardAtTheSlotAtStartUpIsTakenBackAndTheDeckGoesOn)
+// A card left in the reader before the program opens it: the program's
+// start-up eject gives it back, the hand takes it and the deck goes on.
+TEST_F(CardCycle, ACardInTheReaderAtStartUpIsTakenBackAndTheDeckGoesOn)
 {
-    DeviceClient early;
-    ASSERT_EQ(early.Open("Motor"), KVO_OK);
-    ASSERT_TRUE(AwaitStatus(clock_, early, 1));
-    ProgramDriver program(clock_, "Motor");
-    program.RunCycles(3);
-    EXPECT_GE(program.Log().cycles, 3);
+    for (const char *instance : {"Motor", "Manual"}) {
+        SCOPED_TRACE(instance);
+        ASSERT_EQ(KvoLoadConfigText(kConfig), KVO_OK);
+        DeviceClient early;
+        ASSERT_EQ(early.Open(instance), KVO_OK);
+        early.Set(130, 3, 3, {1}); // intake on (a manual reader refuses the byte)
+        ASSERT_TRUE(AwaitStatus(clock_, early, 3) || AwaitStatus(clock_, early, 7));
+        early.Close();
+        ProgramDriver program(clock_, instance);
+        program.RunCycles(3);
+        EXPECT_GE(program.Log().cycles, 3);
+    }
 }
 
-// The first card reaches the slot after the program's start-up eject but
-// before its first status poll: the program waits for it to go, and the
-// reader, still told to eject, gives it back for the hand to take.
-TEST_F(CardCycle, ACardArrivingBeforeTheFirstPollIsTakenBackAndTheDeckGoesOn)
+// A hand much faster than the program's 200 ms ticks: its first card never
+// lands between the program's start-up eject or release and its first look
+// at the empty reader (where the program would wait for the removal of a
+// card it was not told about), and no card is given back unread.
+TEST_F(CardCycle, AFastHandNeitherStallsTheStartNorSkipsCards)
 {
-    ProgramDriver program(clock_, "Motor");
-    ASSERT_EQ(program.Connect(), KVO_OK);
-    clock_.Advance(1200);
-    program.RunCycles(3);
-    EXPECT_GE(program.Log().cycles, 3);
+    struct Case {
+        const char *instance;
+        Trail trail;
+    };
+    for (const Case &c : {Case{"Motor", Repeat({kMotorisedCard, {1, 0}, kMotorisedCard, kMotorisedCard})},
+                          Case{"Manual", Repeat({kManualCard, {1, 0}, kManualCard, kManualCard})},
+                          Case{"Ostrel", Repeat({{5, 2, 5, 0}, {5, 2, 5, 0}, {5, 2, 5, 0}, {5, 2, 5, 0}})}}) {
+        for (const int insertDelayMs : {1, 100}) {
+            for (const bool latch : {true, false}) {
+                SCOPED_TRACE(std::string(c.instance) + " insertDelayMs " + std::to_string(insertDelayMs) +
+                             (latch ? " latch" : " no latch"));
+                std::string config = kConfig;
+                config.replace(config.find("\"insertDelayMs\": 1000"), 21,
+                               "\"insertDelayMs\": " + std::to_string(insertDelayMs));
+                ASSERT_EQ(KvoLoadConfigText(config.c_str()), KVO_OK);
+                ProgramDriver program(clock_, c.instance, latch);
+                program.RunCycles(4, 400);
+                EXPECT_EQ(program.Log().trail, c.trail);
+                EXPECT_EQ(program.Log().refused, 0);
+            }
+        }
+    }
+}
+
+// The manual transport's release stands until the host, having seen the
+// reader empty, makes it ready: a card pushed in meanwhile is given back
+// as it arrives, as a motorised reader gives back a card that reaches its
+// slot while an eject stands.
+TEST(ManualTransport, ACardArrivingWhileAReleaseStandsIsGivenBack)
+{
+    vreader::ModelConfig model;
+    model.latch = true;
+    model.bits = {1, 0, 0, 3};
+    vreader::Card card;
+    card.id = "a";
+    const auto ready = [](vreader::ManualTransport &t) {
+        return t.Set(KVO_TR_INTAKE, KVO_TYPE_INT32, vreader::Int32Bytes(1)).code;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(vreader::ManualTransport &)> host;
+        bool givenBack;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"power-up", [](vreader::ManualTransport &) {}, false},
+             {"ready before any status read", [&](vreader::ManualTransport &t) { ready(t); }, true},
+             {"latch released",
+              [&](vreader::ManualTransport &t) {
+                  t.Get(KVO_TR_STATUS, KVO_TYPE_INT32);
+                  ready(t);
+                  t.Call(KVO_TR_EJECT, {});
+              },
+              true},
+             {"ready after the empty reader was seen",
+              [&](vreader::ManualTransport &t) {
+                  ready(t);
+                  t.Get(KVO_TR_STATUS, KVO_TYPE_INT32);
+                  ready(t);
+              },
+              false},
+             {"seen by a host that has opened the reader again",
+              [&](vreader::ManualTransport &t) {
+                  t.Get(KVO_TR_STATUS, KVO_TYPE_INT32);
+                  t.HostOpened();
+                  ready(t);
+              },
+              true},
+         }) {
+        SCOPED_TRACE(c.what);
+        vreader::ManualTransport transport(model);
+        c.host(transport);
+        EXPECT_EQ(transport.WantsCard(), !c.givenBack);
+        ASSERT_TRUE(transport.Insert(card));
+        EXPECT_EQ(transport.Returned(), c.givenBack);
+        EXPECT_EQ(transport.Seat(), !c.givenBack);
+        EXPECT_FALSE(transport.WantsCard()); // the light is out while a card is in
+    }
+}
+
+// The motorised counterpart, which the hand (waiting for intake) no longer
+// runs into: a card reaching the slot while an eject stands, intake off, is
+// given back where it is; intake on ends the eject.
+TEST(MotorisedTransport, ACardArrivingWhileAnEjectStandsIsGivenBack)
+{
+    vreader::ModelConfig model;
+    model.transport = vreader::TransportKind::Motorised;
+    model.bits = {1, 3, 7, 0};
+    vreader::Card card;
+    card.id = "a";
+    for (const bool intakeOnAfterEject : {false, true}) {
+        SCOPED_TRACE(intakeOnAfterEject ? "intake on after the eject" : "eject standing");
+        vreader::MotorisedTransport transport(model);
+        transport.Call(KVO_TR_EJECT, {});
+        if (intakeOnAfterEject)
+            transport.Set(KVO_TR_INTAKE, KVO_TYPE_BYTE, {1});
+        EXPECT_EQ(transport.WantsCard(), intakeOnAfterEject);
+        ASSERT_TRUE(transport.Insert(card));
+        EXPECT_EQ(transport.Returned(), !intakeOnAfterEject);
+        EXPECT_EQ(transport.Moving(), intakeOnAfterEject); // drawn in
+    }
 }
 
 TEST_F(CardCycle, HangingReaderFailsEveryRequestUntilReopened)
@@ -205,10 +321,12 @@ TEST_F(CardCycle, WaitSleepsThroughTheClockHookAndLetsTheReaderRun)
     EXPECT_EQ(KvoWait(device.handle, &device.record), KVO_ERR_NO_EVENT);
     EXPECT_EQ(clock_.NowMs(), start);
 
+    ASSERT_EQ(device.Set(130, 3, 3, {1}), KVO_OK); // intake on
+    device.record.Control = 0;
     device.record.Timeout = 3000;
     EXPECT_EQ(KvoWait(device.handle, &device.record), KVO_ERR_TIMEOUT);
     EXPECT_EQ(clock_.NowMs(), start + 3000);
-    EXPECT_EQ(device.TransportStatus(), 1); // the hand put a card in meanwhile
+    EXPECT_EQ(device.TransportStatus(), 7); // the hand put a card in meanwhile, taken in
 }
 
 // The shipped configuration: every instance runs the program's cycle.

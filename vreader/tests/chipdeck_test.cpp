@@ -135,12 +135,7 @@ protected:
     }
 
     // Collects notifications, as the program's poll does between cards.
-    static void Drain(ContactClient &d)
-    {
-        d.record.Control = 0;
-        d.record.Timeout = 0;
-        while (KvoWait(d.handle, &d.record) == KVO_OK) {}
-    }
+    static void Drain(ContactClient &d) { d.Poll(); }
 
     TestClock clock_;
 };
@@ -234,12 +229,14 @@ TEST_F(ShippedChipCards, EachInstanceShowsWhatItsChipCardsAreFor)
         SCOPED_TRACE(c.instance);
         ContactClient d(clock_);
         ASSERT_EQ(d.Open(c.instance), KVO_OK);
-        if (!c.manual) {
-            ASSERT_EQ(d.Set(kTransport, 3, kByte, {1}), KVO_OK); // intake on
-        }
+        ASSERT_TRUE(d.AskForNextCard(c.manual));
         for (size_t i = 0; i < c.cards.size(); ++i) {
             SCOPED_TRACE(i);
-            ASSERT_TRUE(d.AwaitStatus(c.seated));
+            for (int step = 0; step < 200 && d.TransportStatus() != c.seated; ++step) {
+                clock_.Advance(100);
+                Drain(d); // the contactless card of a deck comes and goes meanwhile
+            }
+            ASSERT_EQ(d.TransportStatus(), c.seated);
             Drain(d);
             EXPECT_EQ(Show(d), c.cards[i]);
             d.Deactivate();
@@ -249,6 +246,7 @@ TEST_F(ShippedChipCards, EachInstanceShowsWhatItsChipCardsAreFor)
                 ASSERT_EQ(d.Call(kTransport, 129), KVO_OK); // eject
             }
             ASSERT_TRUE(d.AwaitStatus(0));
+            ASSERT_TRUE(d.AskForNextCard(c.manual));
         }
     }
 }

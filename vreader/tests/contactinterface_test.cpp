@@ -105,7 +105,7 @@ TEST_F(ContactInterface, SlotsActivateWhatIsInThem)
     for (const Case &c : {
              Case{"Both", kIn, 0, kAtrBoth},
              Case{"Empty", kNone, 0, ""},
-             Case{"Both", kAtSlot, 0, ""},     // intake off: the chip is not at the contacts
+             Case{"Both", kAtSlot, 0, ""},     // ejected to the slot: the chip is not at the contacts
              Case{"NoChip", kIn, 0, ""},       // magnetic only
              Case{"Mute", kIn, 0, ""},         // no answer to reset
              Case{"Manual", kIn, 0, kAtrBoth}, // seated
@@ -117,13 +117,14 @@ TEST_F(ContactInterface, SlotsActivateWhatIsInThem)
         SCOPED_TRACE(std::string(c.instance) + " slot " + std::to_string(c.slot));
         ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
         ContactClient reader(clock_);
-        if (c.card == kIn) {
-            ASSERT_TRUE(reader.OpenWithCard(c.instance));
-        } else {
+        if (c.card == kNone) {
             ASSERT_EQ(reader.Open(c.instance), KVO_OK);
-            if (c.card == kAtSlot) {
-                ASSERT_TRUE(reader.AwaitStatus(1));
-            }
+        } else {
+            ASSERT_TRUE(reader.OpenWithCard(c.instance));
+        }
+        if (c.card == kAtSlot) {
+            ASSERT_EQ(reader.Call(130, 129), KVO_OK);
+            ASSERT_TRUE(reader.AwaitStatus(1));
         }
 
         const ScReply select = reader.SelectSlot(c.slot);
@@ -424,6 +425,7 @@ TEST_F(ContactInterface, TheCardLeavingTheReaderEndsItsSession)
     EXPECT_EQ(reader.Apdu("00 A4 02 0C 02 00 01").status, 1);
     // Pushed back in, it must be activated again.
     ASSERT_TRUE(reader.AwaitStatus(0));
+    ASSERT_TRUE(reader.AskForNextCard(true));
     ASSERT_TRUE(reader.AwaitStatus(3));
     EXPECT_EQ(reader.Apdu("00 A4 02 0C 02 00 01").status, 1);
     EXPECT_TRUE(reader.PowerUp(0).has_value());

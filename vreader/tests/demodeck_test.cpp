@@ -34,8 +34,8 @@ protected:
     bool Await(DeviceClient &d, int status, Seen &seen)
     {
         for (int i = 0; i < 200; ++i, clock_.Advance(100)) {
-            while (Wait(d, 0, 0) == KVO_OK)
-                seen.notifications.insert(d.record.Component);
+            for (const int32_t component : d.Poll())
+                seen.notifications.insert(component);
             if (d.TransportStatus() == status)
                 return true;
         }
@@ -92,6 +92,7 @@ TEST_F(DemoDeck, TheManualInstanceShowsEveryStripeCase)
     for (int card = 0; card < 12; ++card) {
         SCOPED_TRACE(card);
         ASSERT_EQ(d.Call(kMagnetic, 128), KVO_OK);
+        ASSERT_TRUE(d.AskForNextCard(true));
         ASSERT_TRUE(Await(d, 3, seen));
         const Bytes inserted = Fetch(d);
         ASSERT_GE(inserted.size(), 5u);

@@ -200,6 +200,50 @@ TEST_F(MagStripe, TheContactlessCommandTurnsCardWatchingOnAndOff)
         EXPECT_EQ(d.Call(kContactless, 129, bad), KVO_ERR_BAD_ARGUMENT);
 }
 
+// As a person waits for the beep: after a tapped card the unit reported,
+// the hand makes no move until the unit gets its command (the host's answer
+// to the identifier); then the deck goes on. A tap the host does not answer
+// (no identifier) or that goes unnoticed is not waited on.
+TEST_F(MagStripe, AfterATapTheHandWaitsForTheUnitsCommand)
+{
+    Load(
+        R"({"name": "Taps", "model": "Tolvane M4", "deck": [{"tap": "tap_card"}, "iso", {"tap": "tap_card"}]},
+            {"name": "NoId", "model": "Tolvane M1", "deck": [{"tap": "tap_no_id"}]},
+            {"name": "Unnoticed", "model": "Tolvane M4", "deck": [{"tap": "iso"}, {"tap": "tap_card"}]})");
+    const Bytes beep = {0x3E, 0xDF, 0x7E, 0x01, 0x01};
+    const auto taps = [this](DeviceClient &d) {
+        int n = 0;
+        while (Wait(d, 0, 0) == KVO_OK)
+            n += d.record.Component == kContactless ? 1 : 0;
+        return n;
+    };
+
+    DeviceClient d;
+    ASSERT_EQ(d.Open("Taps"), KVO_OK);
+    ASSERT_EQ(d.Set(kTransport, 3, kByte, {1}), KVO_OK); // intake on: the slot light too
+    clock_.Advance(500);
+    EXPECT_EQ(taps(d), 1);
+    clock_.Advance(60000); // nobody answers the identifier
+    EXPECT_EQ(taps(d), 0);
+    EXPECT_EQ(d.TransportStatus(), 0); // nor does the next card go in
+    ASSERT_EQ(d.Call(kContactless, 129, beep), KVO_OK);
+    ASSERT_TRUE(AwaitStatus(d, 7)); // the deck goes on: "iso" taken in
+    ASSERT_EQ(d.Call(kTransport, 129), KVO_OK);
+    ASSERT_TRUE(AwaitStatus(d, 0));
+    clock_.Advance(500);
+    EXPECT_EQ(taps(d), 1); // the next tap, the reader empty
+
+    DeviceClient noId;
+    ASSERT_EQ(noId.Open("NoId"), KVO_OK);
+    clock_.Advance(1500);
+    EXPECT_EQ(taps(noId), 3);
+
+    DeviceClient unnoticed;
+    ASSERT_EQ(unnoticed.Open("Unnoticed"), KVO_OK);
+    clock_.Advance(1000);
+    EXPECT_EQ(taps(unnoticed), 1); // the stripe card unnoticed, the contactless one next
+}
+
 TEST_F(MagStripe, UncollectedNotificationsDoNotPileUpForEver)
 {
     Load(R"({"name": "Swipes", "model": "Tolvane M2", "deck": [{"swipe": "blank"}]})");
@@ -211,6 +255,38 @@ TEST_F(MagStripe, UncollectedNotificationsDoNotPileUpForEver)
         ++delivered;
     EXPECT_GT(delivered, 0);
     EXPECT_LT(delivered, 1000);
+}
+
+// A notification too big for the caller's buffer: the caller learns its
+// size once and may wait again with room; a wait that still has none drops
+// it, so that the notifications behind it are not held up for ever.
+TEST_F(MagStripe, ANotificationTooBigForTheCallerIsDroppedOnceTheCallerWasTold)
+{
+    Load(R"({"name": "Swipes", "model": "Tolvane M2",
+             "deck": [{"swipe": "iso"}, {"swipe": "blank"}, {"swipe": "iso"}]})");
+    DeviceClient d;
+    ASSERT_EQ(d.Open("Swipes"), KVO_OK);
+    clock_.Advance(1500);
+    const Bytes iso =
+        Bytes{0, 0} + Text("%B4000001234567899^QUILLON/MARABEL^2712101?;4000001234567899=2712101?");
+    const int32_t room = d.record.OutCapacity;
+
+    d.record.OutCapacity = 8;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(d.record.OutLength, static_cast<int32_t>(iso.size()));
+    d.record.OutCapacity = room; // told, the caller makes room: it is still there
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK);
+    EXPECT_EQ(Reply(d), iso);
+
+    d.record.OutCapacity = 8;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK); // the blank card's two bytes fit
+    EXPECT_EQ(Reply(d), Bytes({0, 3}));
+    ASSERT_EQ(Wait(d, 0, 0), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Wait(d, 0, 0), KVO_ERR_NO_EVENT); // no room again: dropped
+    clock_.Advance(500);
+    d.record.OutCapacity = room;
+    ASSERT_EQ(Wait(d, 0, 0), KVO_OK); // the next swipe comes through
+    EXPECT_EQ(Reply(d), iso);
 }
 
 TEST_F(MagStripe, UnusableCardDataAreRefused)

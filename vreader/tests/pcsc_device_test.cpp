@@ -399,6 +399,35 @@ TEST_F(PcscDevice, ACompletionTooBigForTheCallerStaysQueued)
     EXPECT_EQ(HexOf(e.data), HexOf(kAtr));
 }
 
+// A card whose reply no caller can take: the caller is told once, the next
+// wait drops it, and the reader serves the next command as usual.
+TEST_F(PcscDevice, AReplyTooBigForEveryWaitIsDroppedOnceToldAndTheNextCommandIsServed)
+{
+    const Bytes oversized(65000, 0x5A);
+    Card card{kAtr};
+    card.respond = [&](const Bytes &command) {
+        if (command == kSelectMf)
+            return Bytes{0x90, 0x00};
+        Bytes reply = oversized;
+        reply.insert(reply.end(), {0x90, 0x00});
+        return reply;
+    };
+    world->Insert(kReader, card);
+    Open();
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    ASSERT_EQ(Call(2, kExchange, {0x00, 0xB0, 0x00, 0x00, 0x00}).status, KVO_STATUS_PENDING);
+    DeviceEvent e;
+    ASSERT_EQ(device->Wait(false, 5000, 4096, e), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(e.data.size(), oversized.size() + 2);
+    // Every later wait would fail on it: it is gone instead.
+    EXPECT_EQ(device->Wait(false, 0, 4096, e), KVO_ERR_NO_EVENT);
+    EXPECT_EQ(device->Wait(true, 1, 4096, e), KVO_ERR_TIMEOUT);
+
+    const DeviceEvent next = Completed(kExchange, kSelectMf);
+    EXPECT_EQ(next.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(next.data), "9000");
+}
+
 TEST_F(PcscDevice, WithNothingRunningAWaitHasNothingToWaitFor)
 {
     Open();

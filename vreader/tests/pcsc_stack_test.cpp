@@ -270,6 +270,25 @@ TEST_F(PcscStack, ACardPulledMidCommandFailsItAndTheNextIsServed)
     EXPECT_EQ(Send(kExchange, selectPhoto).status, KVO_STATUS_DONE_ALT);
 }
 
+// A reply longer than the caller's 4096 bytes: the wait for it says so
+// once, and it does not stand in the way of any later wait or command.
+TEST_F(PcscStack, AReplyTooLongForTheCallerIsToldOnceAndTheNextCommandIsServed)
+{
+    ASSERT_TRUE(Insert({"--long-reply", "2", "chip_id"}));
+    ASSERT_EQ(Send(kSelect, {0}).status, KVO_STATUS_DONE);
+    ASSERT_EQ(Send(kActivate).status, KVO_STATUS_DONE_ALT);
+    const Bytes selectRecord = {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01};
+    ASSERT_EQ(Send(kExchange, selectRecord).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Send(kExchange, {0x00, 0xB0, 0x81, 0x00, 0x64}).code, KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Poll(), std::nullopt);
+
+    const Outcome next = Send(kExchange, selectRecord);
+    EXPECT_EQ(next.code, KVO_OK);
+    EXPECT_EQ(next.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(next.data), "9000");
+    EXPECT_EQ(Send(kDeactivate).status, KVO_STATUS_DONE_ALT);
+}
+
 } // namespace
 
 namespace {

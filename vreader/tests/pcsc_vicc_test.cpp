@@ -157,6 +157,40 @@ TEST(VirtualIcc, LeavesWhenTheNthCommandArrives)
     EXPECT_EQ(icc.Handle(selectMf, answer), Step::Leave);
 }
 
+// Command N gets a reply longer than any caller's buffer, in 61xx parts that
+// a PC/SC exchange joins; the commands around it are answered as usual.
+TEST(VirtualIcc, GivesALongReplyToTheNthCommand)
+{
+    const ChipRef chip = Builtin("chip_id");
+    Modes modes;
+    modes.longReply = 2;
+    VirtualIcc icc(chip, modes);
+    ChipCard reference(chip);
+    Bytes answer;
+    icc.Handle({kPowerOn}, answer);
+    const std::vector<Bytes> commands = CardholderCommands();
+    std::vector<Bytes> replies;
+    for (size_t i = 0; i < 3; ++i) {
+        Bytes whole;
+        ASSERT_EQ(vreader::pcsc::ExchangeApdu(
+                      commands[i],
+                      [&](const Bytes &c, Bytes &reply) {
+                          return icc.Handle(c, reply) == Step::Answer ? vreader::pcsc::Result::Ok
+                                                                      : vreader::pcsc::Result::Failed;
+                      },
+                      whole),
+                  vreader::pcsc::Result::Ok);
+        replies.push_back(whole);
+    }
+    EXPECT_EQ(HexOf(replies[0]), HexOf(reference.Respond(commands[0])));
+    ASSERT_EQ(replies[1].size(), vreader::vicc::kLongReplyBytes + 2);
+    EXPECT_EQ(replies[1][256], 0x00);
+    EXPECT_EQ(replies[1][257], 0x01);
+    EXPECT_EQ(HexOf(Bytes(replies[1].end() - 2, replies[1].end())), "9000");
+    reference.Respond(commands[1]);
+    EXPECT_EQ(HexOf(replies[2]), HexOf(reference.Respond(commands[2])));
+}
+
 TEST(VirtualIccCardSource, FindsTheChipOfACardAndRefusesWhatIsNotOne)
 {
     EXPECT_EQ(HexOf(Builtin("sam_transit")->atr), "3B9C96801F03805A53414D205452414E533158");
@@ -168,6 +202,11 @@ TEST(VirtualIccCardSource, FindsTheChipOfACardAndRefusesWhatIsNotOne)
     EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "plain"));   // no chip
     EXPECT_ANY_THROW(vreader::vicc::ChipOfCard(config, "missing")); // no such card
     EXPECT_ANY_THROW(vreader::vicc::ChipOfCard("{ \"cards\": 5 }", "mine"));
+
+    // The cards it can serve from that configuration: those with a chip.
+    const auto listed = vreader::vicc::ChipCards(config);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, "mine");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "programdriver.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr int32_t kDevice = 0, kMagnetic = 1, kSmartCard = 2, kContactless = 14, kIndicator = 129,
@@ -61,6 +64,32 @@ int DeviceClient::TransportStatus()
     if (Get(kTransport, 0, kInt32) != KVO_OK || record.OutLength != 4)
         return -1;
     return out_[0];
+}
+
+std::vector<int32_t> DeviceClient::Poll()
+{
+    std::vector<int32_t> components;
+    for (;;) {
+        record.Control = 0;
+        record.Timeout = 0;
+        if (KvoWait(handle, &record) != KVO_OK)
+            return components;
+        components.push_back(record.Component);
+        const std::vector<uint8_t> data(out_.begin(), out_.begin() + record.OutLength);
+        const uint8_t cardId[] = {0xDF, 0x0D};
+        if (record.Component == kContactless &&
+            std::search(data.begin(), data.end(), std::begin(cardId), std::end(cardId)) != data.end())
+            Call(kContactless, 129, {0x3E, 0xDF, 0x7E, 0x01, 0x01});
+    }
+}
+
+bool DeviceClient::AskForNextCard(bool manual)
+{
+    if (TransportStatus() != 0)
+        return false;
+    if (manual)
+        return Set(kTransport, 3, kInt32, kOne32) == KVO_OK;
+    return Set(kTransport, 3, kByte, {1}) == KVO_OK;
 }
 
 std::string DeviceClient::Text() const
@@ -161,6 +190,9 @@ void ProgramDriver::RemoveCard()
 
 void ProgramDriver::Tick()
 {
+    // The notification timer runs alongside the card cycle.
+    if (state_ != State::Connect)
+        device_.Poll();
     switch (state_) {
     case State::Connect: Connect(); break;
     case State::WaitInserted: {

@@ -23,6 +23,14 @@ public:
     int32_t Call(int32_t component, int32_t function, std::vector<uint8_t> bytes = {});
     // Transport status byte, or -1 when the read fails.
     int TransportStatus();
+    // The program's poll: collects the notifications waiting and returns
+    // their components; a contactless card's identifier is answered with
+    // the unit's command, as the program does once its box is closed.
+    std::vector<int32_t> Poll();
+    // What the program does once it has seen the reader empty: transport
+    // property 3 on, which readies a manual reader for the next card and
+    // turns a motorised one's intake on. False when the reader is not empty.
+    bool AskForNextCard(bool manual);
 
     // The reply as text (OutLength counts the terminating zero).
     std::string Text() const;

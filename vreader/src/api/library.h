@@ -56,8 +56,8 @@ public:
 
     // Waits up to timeoutMs for an event; with completionsOnly,
     // notifications are left queued. An event whose data do not fit
-    // `capacity` bytes stays queued: KVO_ERR_BUFFER_TOO_SMALL, with a copy
-    // of it in `event`.
+    // `capacity` bytes: KVO_ERR_BUFFER_TOO_SMALL, with a copy of it in
+    // `event`; it stays queued for one more wait (NotificationQueue::Take).
     int32_t Wait(int32_t handle, bool completionsOnly, int32_t timeoutMs, size_t capacity,
                  DeviceEvent &event);
 

@@ -24,18 +24,21 @@ ContactlessUnit::ContactlessUnit(NotificationQueue &events) : Component(KVO_COMP
             return Failed(KVO_ERR_BAD_ARGUMENT);
         lastCommand_ = input;
         watching_ = input[4] == kWatch;
+        if (command_)
+            command_();
         return Done();
     });
 }
 
-void ContactlessUnit::Tapped(const Card &card)
+bool ContactlessUnit::Tapped(const Card &card)
 {
     // A card without a contactless chip, or held to a unit that is not
     // watching, goes unnoticed.
     if (!watching_ || !card.contactless)
-        return;
+        return false;
     events_.Push(
         DeviceEvent{false, KVO_COMP_CONTACTLESS, 0, KVO_STATUS_DONE, ContactlessItems(*card.contactless)});
+    return true;
 }
 
 } // namespace vreader

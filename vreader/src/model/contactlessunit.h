@@ -10,6 +10,8 @@
 #include "model/component.h"
 #include "model/notificationqueue.h"
 
+#include <functional>
+
 namespace vreader {
 
 class ContactlessUnit final : public Component {
@@ -18,11 +20,15 @@ public:
     const Bytes &LastCommand() const { return lastCommand_; }
     bool Watching() const { return watching_; }
 
-    // The hand held a card to the unit.
-    void Tapped(const Card &card);
+    // The hand held a card to the unit; true when the unit noticed it and
+    // reported it.
+    bool Tapped(const Card &card);
+    // Called at each command the unit takes (it beeps).
+    void OnCommand(std::function<void()> hook) { command_ = std::move(hook); }
 
 private:
     NotificationQueue &events_;
+    std::function<void()> command_;
     Bytes lastCommand_;
     bool watching_ = true;
 };

@@ -47,8 +47,8 @@ public:
     virtual Reply Request(Host &host, Operation operation, const Command &command) = 0;
     // The oldest event, waiting up to timeoutMs for one; with
     // completionsOnly, notifications are left queued. An event whose data do
-    // not fit `capacity` bytes stays queued: KVO_ERR_BUFFER_TOO_SMALL, with a
-    // copy of it in `event`.
+    // not fit `capacity` bytes: KVO_ERR_BUFFER_TOO_SMALL, with a copy of it
+    // in `event`; it stays queued for one more wait (NotificationQueue::Take).
     virtual int32_t Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t capacity,
                          DeviceEvent &event) = 0;
 };

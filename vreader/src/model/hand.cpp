@@ -35,13 +35,13 @@ void Hand::Act(Transport &transport)
     case Move::Insert: {
         const Card &card = deck_[nextCard_];
         if (card.presented == Presentation::Insert) {
-            done = transport.Insert(card);
+            // The light went out meanwhile: the card waits for it again.
+            done = transport.WantsCard() && transport.Insert(card);
             if (done)
                 inReader_ = nextCard_;
         } else {
             // Swiped or tapped: the card never enters the reader.
-            if (present_)
-                present_(card);
+            holdingTap_ = present_ && present_(card);
             done = true;
         }
         if (done)
@@ -69,10 +69,10 @@ void Hand::Act(Transport &transport)
 
 void Hand::Watch(int64_t now, const Transport &transport)
 {
-    if (!started_ || planned_ != Move::None)
+    if (!started_ || planned_ != Move::None || holdingTap_)
         return;
     if (transport.Empty()) {
-        if (!deck_.empty())
+        if (!deck_.empty() && (deck_[nextCard_].presented != Presentation::Insert || transport.WantsCard()))
             Plan(Move::Insert, now + timing_.insertDelayMs);
         return;
     }

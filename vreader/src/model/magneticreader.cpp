@@ -88,6 +88,7 @@ Reply MagneticReader::StartWrite(Transport &transport, int64_t now)
     else if (!card->stripe || !card->stripe->writable)
         write.fault = kNotWritable;
     transport.Hold(write.fault == kWriteOk);
+    transport.Writing(true);
     write_ = std::move(write);
     return Reply{KVO_OK, KVO_STATUS_PENDING, {}};
 }
@@ -107,6 +108,7 @@ void MagneticReader::FinishWrite(Transport &transport)
     write_.reset();
     uint8_t written = 0;
     transport.Hold(false);
+    transport.Writing(false);
     Card *card = transport.CurrentCard();
     if (write.fault == kWriteOk && (!card || !card->stripe))
         write.fault = kNoCard; // held, so not expected; but never write on nothing

@@ -12,8 +12,16 @@ constexpr int32_t kReady = 1;
 ManualTransport::ManualTransport(const ModelConfig &model) : Transport(model.bits)
 {
     AddSetting(KVO_TR_INTAKE, {KVO_TYPE_INT32}, Int32Bytes(0), [this](const Bytes &value) {
-        if (Int32Of(value) == kReady && card_)
-            returned_ = true;
+        if (Int32Of(value) != kReady)
+            return KVO_OK;
+        // Ready for the next card only once the host knows the last one has
+        // gone; before that a 1 is a release, with or without a card in.
+        if (!card_ && seenEmpty_) {
+            releasing_ = false;
+            ready_ = true;
+        } else {
+            Release();
+        }
         return KVO_OK;
     });
     if (!model.latch)
@@ -28,10 +36,26 @@ ManualTransport::ManualTransport(const ModelConfig &model) : Transport(model.bit
     });
     AddFunction(KVO_TR_EJECT, [this](const Bytes &) {
         latched_ = false;
-        if (card_)
-            returned_ = true;
+        Release();
         return Done();
     });
+}
+
+void ManualTransport::Release()
+{
+    if (card_)
+        returned_ = true;
+    releasing_ = true;
+    ready_ = false;
+}
+
+void ManualTransport::Inserted()
+{
+    ready_ = false;
+    seenEmpty_ = false;
+    // Pushed in while a release stands: given back as it arrives.
+    if (releasing_)
+        returned_ = true;
 }
 
 } // namespace vreader

@@ -17,6 +17,8 @@ public:
     bool Manual() const override { return false; }
 
 protected:
+    // The slot light: intake is on and no eject stands.
+    bool SlotLit() const override { return intake_ && !ejecting_; }
     void Inserted() override;
     std::optional<int64_t> Moved() override;
 

@@ -6,29 +6,33 @@ namespace vreader {
 
 void NotificationQueue::Push(DeviceEvent event)
 {
-    const auto isNotification = [](const DeviceEvent &e) { return !e.completion; };
+    const auto isNotification = [](const Queued &q) { return !q.event.completion; };
     if (!event.completion && std::count_if(events_.begin(), events_.end(), isNotification) >=
                                  static_cast<std::ptrdiff_t>(kMaxNotifications))
         events_.erase(std::find_if(events_.begin(), events_.end(), isNotification));
-    events_.push_back(std::move(event));
+    events_.push_back(Queued{std::move(event)});
 }
 
-const DeviceEvent *NotificationQueue::Peek(bool completionsOnly) const
+NotificationQueue::Taken NotificationQueue::Take(bool completionsOnly, size_t capacity, DeviceEvent &event)
 {
-    for (const DeviceEvent &event : events_)
-        if (!completionsOnly || event.completion)
-            return &event;
-    return nullptr;
-}
-
-void NotificationQueue::Remove(const DeviceEvent *event)
-{
-    for (auto it = events_.begin(); it != events_.end(); ++it) {
-        if (&*it == event) {
-            events_.erase(it);
-            return;
+    for (auto it = events_.begin(); it != events_.end();) {
+        if (completionsOnly && !it->event.completion) {
+            ++it;
+            continue;
         }
+        if (it->event.data.size() <= capacity) {
+            event = std::move(it->event);
+            events_.erase(it);
+            return Taken::Event;
+        }
+        if (!it->toldTooLarge) {
+            it->toldTooLarge = true;
+            event = it->event;
+            return Taken::TooLarge;
+        }
+        it = events_.erase(it);
     }
+    return Taken::None;
 }
 
 } // namespace vreader

@@ -24,14 +24,26 @@ public:
     // are always kept.
     static constexpr size_t kMaxNotifications = 32;
     void Push(DeviceEvent event);
+
+    enum class Taken {
+        Event,    // the event, now out of the queue
+        TooLarge, // its data do not fit: a copy, the event stays queued
+        None,     // nothing queued
+    };
     // The oldest event, or with completionsOnly the oldest completion
-    // (notifications stay queued); null when there is none.
-    const DeviceEvent *Peek(bool completionsOnly) const;
-    // Removes the event Peek returned.
-    void Remove(const DeviceEvent *event);
+    // (notifications stay queued), into `event`. An event whose data do
+    // not fit `capacity` bytes stays queued once, so that the caller, told
+    // its size, can wait again with room; a later wait that still has no
+    // room drops it and goes on to the next event, so that one event nobody
+    // can take does not block all the others.
+    Taken Take(bool completionsOnly, size_t capacity, DeviceEvent &event);
 
 private:
-    std::deque<DeviceEvent> events_;
+    struct Queued {
+        DeviceEvent event;
+        bool toldTooLarge = false; // a caller has learnt that it does not fit
+    };
+    std::deque<Queued> events_;
 };
 
 } // namespace vreader

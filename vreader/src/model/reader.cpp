@@ -45,19 +45,26 @@ Reader::Reader(const InstanceConfig &config, int64_t now)
 
     transport_->OnHeadPass([this](const Card &card, int pass) { magnetic_->HeadPass(card, pass); });
     transport_->OnWrite([this] { return magnetic_->StartWrite(*transport_, now_); });
-    hand_.OnPresent([this](const Card &card) { Presented(card); });
+    hand_.OnPresent([this](const Card &card) { return Presented(card); });
+    if (contactless_)
+        contactless_->OnCommand([this] { hand_.HeardBeep(); });
 }
 
-void Reader::Presented(const Card &card)
+bool Reader::Presented(const Card &card)
 {
-    if (card.presented == Presentation::Swipe)
+    if (card.presented == Presentation::Swipe) {
         magnetic_->Swiped(card);
-    else if (card.presented == Presentation::Tap && contactless_)
-        contactless_->Tapped(card);
+        return false;
+    }
+    // The host answers a card whose identifier it was given with the unit's
+    // command; the hand waits for that.
+    return card.presented == Presentation::Tap && contactless_ && contactless_->Tapped(card) &&
+           card.contactless->id && !card.contactless->id->empty();
 }
 
 void Reader::Opened()
 {
+    transport_->HostOpened();
     hand_.Start(now_, *transport_);
 }
 
@@ -120,13 +127,10 @@ int32_t Reader::Wait(Host &host, bool completionsOnly, int32_t timeoutMs, size_t
         if (!host.HandleOpen())
             return KVO_ERR_BAD_HANDLE;
         const int64_t now = host.Now();
-        if (const DeviceEvent *next = events_.Peek(completionsOnly)) {
-            event = *next;
-            // Too big for the caller: it stays queued, the caller learns the size.
-            if (next->data.size() > capacity)
-                return KVO_ERR_BUFFER_TOO_SMALL;
-            events_.Remove(next);
-            return KVO_OK;
+        switch (events_.Take(completionsOnly, capacity, event)) {
+        case NotificationQueue::Taken::Event: return KVO_OK;
+        case NotificationQueue::Taken::TooLarge: return KVO_ERR_BUFFER_TOO_SMALL;
+        case NotificationQueue::Taken::None: break;
         }
         if (now >= deadline)
             return timeoutMs > 0 ? KVO_ERR_TIMEOUT : KVO_ERR_NO_EVENT;

@@ -54,8 +54,9 @@ private:
     // Lets the hand see what a request changed.
     void Settle();
 
-    // A deck card the hand swiped or tapped.
-    void Presented(const Card &card);
+    // A deck card the hand swiped or tapped; true when the hand is to wait
+    // for the contactless unit's beep.
+    bool Presented(const Card &card);
 
     InstanceConfig config_;
     std::map<int32_t, std::unique_ptr<Component>> components_;

@@ -6,7 +6,10 @@ namespace vreader {
 
 Transport::Transport(const StatusBits &bits) : Component(KVO_COMP_TRANSPORT), bits_(bits)
 {
-    AddLive(KVO_TR_STATUS, KVO_TYPE_INT32, [this] { return Int32Bytes(StatusByte()); });
+    AddLive(KVO_TR_STATUS, KVO_TYPE_INT32, [this] {
+        StatusRead();
+        return Int32Bytes(StatusByte());
+    });
     AddSetting(KVO_TR_SETTING_4, {KVO_TYPE_INT32}, Int32Bytes(0));
     // Stored for the encoder; the program sets it before a write.
     AddSetting(KVO_TR_ENCODE_SETTING, {KVO_TYPE_INT32}, Int32Bytes(0));

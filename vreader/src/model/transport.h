@@ -35,6 +35,13 @@ public:
     // The reader has given the card back (ejected it to the slot, or
     // released it), so the hand may take it.
     bool Returned() const { return card_ && returned_ && !Latched() && !Moving() && !held_; }
+    // The reader asks for a card (its slot light is on): the hand puts the
+    // next one in only then. Never while the encoder writes.
+    bool WantsCard() const { return !writing_ && SlotLit(); }
+    // The encoder is writing (whether or not on a card).
+    void Writing(bool writing) { writing_ = writing; }
+    // A host opened the reader: it has not seen the reader's status yet.
+    virtual void HostOpened() {}
 
     // The reader's time; the transport schedules its motions from it.
     void SetNow(int64_t now) { now_ = now; }
@@ -62,6 +69,10 @@ protected:
 
     // The card reached the slot from the hand.
     virtual void Inserted() {}
+    // The host read the status byte (property 0).
+    virtual void StatusRead() {}
+    // The transport's own part of WantsCard.
+    virtual bool SlotLit() const = 0;
     // The motion due now has happened; returns when the next one is due.
     virtual std::optional<int64_t> Moved() { return std::nullopt; }
     void HeadPassed();
@@ -78,6 +89,7 @@ private:
     Write write_;
     int passes_ = 0;
     bool held_ = false;
+    bool writing_ = false;
 };
 
 } // namespace vreader

@@ -161,13 +161,10 @@ int32_t Device::Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, D
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        if (const DeviceEvent *next = core_->events.Peek(completionsOnly)) {
-            event = *next;
-            // Too big for the caller: it stays queued, the caller learns the size.
-            if (next->data.size() > capacity)
-                return KVO_ERR_BUFFER_TOO_SMALL;
-            core_->events.Remove(next);
-            return KVO_OK;
+        switch (core_->events.Take(completionsOnly, capacity, event)) {
+        case NotificationQueue::Taken::Event: return KVO_OK;
+        case NotificationQueue::Taken::TooLarge: return KVO_ERR_BUFFER_TOO_SMALL;
+        case NotificationQueue::Taken::None: break;
         }
         // With nothing running no event can come, however long the wait;
         // the caller's thread is not held up for nothing.

@@ -85,8 +85,9 @@ public:
     Reply Call(const Command &command);
     // The oldest event (a completion, or a tap's notification), waiting up
     // to timeoutMs for one; the event queue's rules as for a virtual reader
-    // (an event too big for `capacity` stays queued: KVO_ERR_BUFFER_TOO_SMALL
-    // with a copy). The contactless field is looked at first.
+    // (an event too big for `capacity`: KVO_ERR_BUFFER_TOO_SMALL with a copy,
+    // the event kept for one more wait). The contactless field is looked at
+    // first.
     int32_t Wait(bool completionsOnly, int32_t timeoutMs, size_t capacity, DeviceEvent &event);
 
 private:

@@ -28,4 +28,18 @@ ChipRef ChipOfCard(std::string_view configText, const std::string &id)
     throw std::runtime_error("there is no card \"" + id + "\"");
 }
 
+std::vector<CardListing> ChipCards(std::string_view configText)
+{
+    ParseConfiguration(configText);
+    const nlohmann::json root = nlohmann::json::parse(configText.begin(), configText.end());
+    std::vector<CardListing> listed;
+    const auto cards = root.find("cards");
+    if (cards == root.end() || !cards->is_array())
+        return listed;
+    for (const nlohmann::json &card : *cards)
+        if (card.is_object() && card.contains("chip"))
+            listed.push_back({card.value("id", std::string()), card.value("label", std::string())});
+    return listed;
+}
+
 } // namespace vreader::vicc

@@ -33,10 +33,10 @@ constexpr const char *kUsage =
     "  --get-response   answer READ BINARY with 61xx; the data follow with GET RESPONSE\n"
     "  --resend-le      refuse each READ BINARY once with 6Cxx, xx its exact length\n"
     "  --pull-after N   leave the reader when command APDU N arrives, unanswered\n"
+    "  --long-reply N   answer command APDU N with 65000 bytes and 90 00, in 61xx parts\n"
     "Stops on SIGTERM or SIGINT (the card leaves the reader). Exit status: 0\n"
     "stopped or left, 1 vpcd closed the connection, 2 bad arguments or card,\n"
-    "3 vpcd not reached.\n"
-    "Contactless cards:\n";
+    "3 vpcd not reached.\n";
 
 enum Exit { kStopped = 0, kVpcdClosed = 1, kBadUse = 2, kNoVpcd = 3 };
 
@@ -68,8 +68,26 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vreader-vicc: %s; see vreader-vicc --help\n", error.c_str());
         return kBadUse;
     }
+    std::string config(vreader::BuiltinConfigText());
+    const bool configRead = o.configPath.empty() || ReadText(o.configPath, config);
+    if (!configRead && !o.version) {
+        std::fprintf(stderr, "vreader-vicc: cannot read %s\n", o.configPath.c_str());
+        return kBadUse;
+    }
     if (o.help) {
+        std::vector<vreader::vicc::CardListing> chips;
+        try {
+            chips = vreader::vicc::ChipCards(config);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "vreader-vicc: %s\n", e.what());
+            return kBadUse;
+        }
         std::fputs(kUsage, stdout);
+        std::printf("Chip cards (%s):\n",
+                    o.configPath.empty() ? "the built-in configuration" : o.configPath.c_str());
+        for (const vreader::vicc::CardListing &chip : chips)
+            std::printf("  %-18s %s\n", chip.id.c_str(), chip.label.c_str());
+        std::fputs("Contactless cards:\n", stdout);
         for (const vreader::vicc::Picc &picc : vreader::vicc::Piccs())
             std::printf("  %-18s %s\n", picc.id.c_str(), picc.label.c_str());
         return kStopped;
@@ -78,18 +96,13 @@ int main(int argc, char **argv)
         std::fputs("vreader-vicc " KVO_VICC_VERSION "\n", stdout);
         return kStopped;
     }
-    std::string config(vreader::BuiltinConfigText());
-    if (!o.configPath.empty() && !ReadText(o.configPath, config)) {
-        std::fprintf(stderr, "vreader-vicc: cannot read %s\n", o.configPath.c_str());
-        return kBadUse;
-    }
     const std::optional<vreader::vicc::Picc> picc = vreader::vicc::PiccOf(o.card);
     vreader::ChipRef chip;
     try {
         if (!picc)
             chip = vreader::vicc::ChipOfCard(config, o.card);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "vreader-vicc: %s\n", e.what());
+        std::fprintf(stderr, "vreader-vicc: %s; see vreader-vicc --help\n", e.what());
         return kBadUse;
     }
 

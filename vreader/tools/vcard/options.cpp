@@ -11,7 +11,18 @@ namespace vreader::vicc {
 namespace {
 
 // Long options without a short form; getopt_long returns these.
-enum : int { kConfig = 256, kHost, kPort, kWaitMs, kGetResponse, kResendLe, kPullAfter, kHelp, kVersion };
+enum : int {
+    kConfig = 256,
+    kHost,
+    kPort,
+    kWaitMs,
+    kGetResponse,
+    kResendLe,
+    kPullAfter,
+    kLongReply,
+    kHelp,
+    kVersion
+};
 
 constexpr option kLongOptions[] = {{"config", required_argument, nullptr, kConfig},
                                    {"host", required_argument, nullptr, kHost},
@@ -20,6 +31,7 @@ constexpr option kLongOptions[] = {{"config", required_argument, nullptr, kConfi
                                    {"get-response", no_argument, nullptr, kGetResponse},
                                    {"resend-le", no_argument, nullptr, kResendLe},
                                    {"pull-after", required_argument, nullptr, kPullAfter},
+                                   {"long-reply", required_argument, nullptr, kLongReply},
                                    {"help", no_argument, nullptr, kHelp},
                                    {"version", no_argument, nullptr, kVersion},
                                    {nullptr, 0, nullptr, 0}};
@@ -77,6 +89,7 @@ bool TakeOption(int c, Options &o, std::string &error)
     case kPort: return TakeNumber(c, 1, 65535, o.port, error);
     case kWaitMs: return TakeNumber(c, 0, 600000, o.waitMs, error);
     case kPullAfter: return TakeNumber(c, 1, 1000000, o.modes.pullAfter, error);
+    case kLongReply: return TakeNumber(c, 1, 1000000, o.modes.longReply, error);
     case kGetResponse: o.modes.getResponse = true; break;
     case kResendLe: o.modes.resendLe = true; break;
     case kHelp: o.help = true; break;

@@ -56,7 +56,8 @@ VirtualIcc::Step VirtualIcc::Handle(const Bytes &message, Bytes &answer)
         }
         return Step::Silent;
     }
-    if (modes_.pullAfter > 0 && ++commands_ >= modes_.pullAfter)
+    ++commands_;
+    if (modes_.pullAfter > 0 && commands_ >= modes_.pullAfter)
         return Step::Leave;
     answer = Respond(message);
     return Step::Answer;
@@ -70,36 +71,47 @@ Bytes VirtualIcc::Respond(const Bytes &command)
     // freshly reset chip.
     if (!powered_)
         powered_.emplace(chip_);
-    if (modes_.getResponse)
-        return ReadInParts(command);
+    if (command.size() == 5 && command[1] == kGetResponse && !waiting_.empty())
+        return NextPart(command);
+    // Any other command forgets what was still to fetch.
+    waiting_.clear();
+    if (modes_.longReply == commands_) {
+        Bytes reply(kLongReplyBytes);
+        for (size_t i = 0; i < reply.size(); ++i)
+            reply[i] = static_cast<uint8_t>(i);
+        reply.insert(reply.end(), {0x90, 0x00});
+        return InParts(std::move(reply));
+    }
+    if (modes_.getResponse && IsRead(command)) {
+        Bytes response = powered_->Respond(command);
+        return response.size() <= 2 ? response : InParts(std::move(response));
+    }
     if (modes_.resendLe && IsRead(command))
         return ReadOnceMore(command);
     return powered_->Respond(command);
 }
 
-Bytes VirtualIcc::ReadInParts(const Bytes &command)
+Bytes VirtualIcc::InParts(Bytes response)
 {
-    if (command.size() == 5 && command[1] == kGetResponse && !waiting_.empty()) {
-        const size_t data = waiting_.size() - 2;
-        const size_t wanted = command[4] == 0 ? 256 : command[4];
-        const size_t given = std::min(wanted, data);
-        Bytes answer(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(given));
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(given));
-        if (waiting_.size() > 2) {
-            answer.push_back(kMoreData);
-            answer.push_back(LengthByte(std::min<size_t>(waiting_.size() - 2, 256)));
-        } else {
-            answer.insert(answer.end(), waiting_.begin(), waiting_.end());
-            waiting_.clear();
-        }
-        return answer;
-    }
-    waiting_.clear();
-    Bytes response = powered_->Respond(command);
-    if (!IsRead(command) || response.size() <= 2)
-        return response;
     waiting_ = std::move(response);
     return {kMoreData, LengthByte(std::min<size_t>(waiting_.size() - 2, 256))};
+}
+
+Bytes VirtualIcc::NextPart(const Bytes &getResponse)
+{
+    const size_t data = waiting_.size() - 2;
+    const size_t wanted = getResponse[4] == 0 ? 256 : getResponse[4];
+    const size_t given = std::min(wanted, data);
+    Bytes answer(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(given));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(given));
+    if (waiting_.size() > 2) {
+        answer.push_back(kMoreData);
+        answer.push_back(LengthByte(std::min<size_t>(waiting_.size() - 2, 256)));
+    } else {
+        answer.insert(answer.end(), waiting_.begin(), waiting_.end());
+        waiting_.clear();
+    }
+    return answer;
 }
 
 Bytes VirtualIcc::ReadOnceMore(const Bytes &command)

@@ -4,7 +4,8 @@
 // command APDUs exactly as the card answers them in the virtual reader
 // (the same ChipCard), or as a contactless card in a reader's field
 // (picc.h). Two test modes make it behave like a T=0 card that needs its
-// reader's help, and one has it leave the reader in the middle.
+// reader's help, one has it leave the reader in the middle, and one has it
+// give a reply far longer than any caller's buffer.
 
 #include "card/chipcard.h"
 #include "picc.h"
@@ -22,7 +23,15 @@ struct Modes {
     // The card leaves when command APDU number N (from 1) arrives, before
     // answering it; 0: never.
     int pullAfter = 0;
+    // Command APDU number N (from 1) is answered with kLongReplyBytes of
+    // data and 90 00, in 61xx parts (GET RESPONSE fetches them, as from a
+    // T=0 card); 0: never.
+    int longReply = 0;
 };
+
+// The data of the long reply: more than the 4096 bytes the program takes
+// and within the 256 GET RESPONSE fetches a PC/SC exchange makes.
+constexpr size_t kLongReplyBytes = 65000;
 
 class VirtualIcc {
 public:
@@ -38,7 +47,9 @@ public:
 
 private:
     Bytes Respond(const Bytes &command);
-    Bytes ReadInParts(const Bytes &command);
+    // The first part of `response` (61xx), the rest kept for GET RESPONSE.
+    Bytes InParts(Bytes response);
+    Bytes NextPart(const Bytes &getResponse);
     Bytes ReadOnceMore(const Bytes &command);
 
     ChipRef chip_;
@@ -46,7 +57,7 @@ private:
     Modes modes_;
     std::optional<ChipCard> powered_;
     int commands_ = 0;
-    Bytes waiting_; // getResponse: the data (and status word) still to fetch
+    Bytes waiting_; // a reply in parts: the data (and status word) still to fetch
     Bytes refused_; // resendLe: the command last refused, with the Le it should carry
 };
 
