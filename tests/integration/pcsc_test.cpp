@@ -315,6 +315,22 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
         1)
         << log.toStdString();
 
+    card.Pull();
+    ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    ASSERT_TRUE(InsertAndProcess({"chip_id"}));
+    EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+}
+
+TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
+{
+    Log().Clear();
+    StartOnPcsc();
+    form->Controls().btnUser0->click();
+    EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("Incompatible Card"));
+    EXPECT_EQ(Log().Lines().filter(QStringLiteral("Smart Card: no chip answered")).size(), 1)
+        << Log().Lines().join(u'\n').toStdString();
+}
+
 // A card whose reply is longer than the program's 4096-byte buffer: the
 // program is told once, logs it once and goes on; polling stays quiet, and
 // the next card is read as usual.
@@ -341,17 +357,6 @@ TEST_F(ProgramOnPcsc, AReplyTooLongForTheProgramIsLoggedOnceAndTheNextCardIsRead
     ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
-}
-
-TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
-{
-    Log().Clear();
-    StartOnPcsc();
-    form->Controls().btnUser0->click();
-    EXPECT_EQ(form->Controls().Label19->text(), QStringLiteral("Incompatible Card"));
-    EXPECT_EQ(Log().Lines().filter(QStringLiteral("Smart Card: no chip answered")).size(), 1)
-        << Log().Lines().join(u'\n').toStdString();
-
     EXPECT_FALSE(form->Controls().Picture1->isHidden());
     EXPECT_EQ(tooLong(), 1) << Log().Lines().join(u'\n').toStdString();
 }
