@@ -5,26 +5,45 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+namespace {
+
+// Parent of every waiting action's timer, so that a test's unused waits can be
+// dropped before the next test runs (their actions refer to the test's locals).
+QObject &PendingActions()
+{
+    static QObject holder;
+    return holder;
+}
+
+} // namespace
+
 void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs)
 {
-    auto *timer = new QTimer;
-    auto *elapsed = new QElapsedTimer;
-    elapsed->start();
+    auto *timer = new QTimer(&PendingActions());
+    QElapsedTimer elapsed;
+    elapsed.start();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
             action(modal);
-        } else if (elapsed->elapsed() > timeoutMs) {
+        } else if (elapsed.elapsed() > timeoutMs) {
             timer->stop();
         } else {
             return;
         }
-        delete elapsed;
         timer->deleteLater();
     });
     timer->start();
+}
+
+void DropPendingModalActions()
+{
+    for (QTimer *timer : PendingActions().findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        delete timer;
+    }
 }
 
 struct ModalCloser::Impl {

@@ -9,6 +9,9 @@
 // within `timeoutMs`, the action is not called.
 void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs = 5000);
 
+// Drops every action still waiting for its modal. Runs after each test.
+void DropPendingModalActions();
+
 // Closes every modal that appears until the returned guard is destroyed
 // (rejects dialogs, closes message boxes); counts them.
 class ModalCloser {

@@ -2,11 +2,22 @@
 // whose settings store lives in a private temporary folder.
 
 #include "device/kvo.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A test that armed a modal action and ended before the modal came must not
+// leave it to fire in the next test.
+class DropModalActions : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { DropPendingModalActions(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,5 +31,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The device library runs on whichever clock a test installs.
     pelmora::HandClockToLibrary();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropModalActions);
     return RUN_ALL_TESTS();
 }
