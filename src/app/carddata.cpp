@@ -1,5 +1,7 @@
 #include "app/carddata.h"
 
+#include "base/eventlog.h"
+
 #include <QStringList>
 
 namespace pelmora {
@@ -18,11 +20,11 @@ QString CardDataText(const std::vector<LabelledValue> &values)
     QString text;
     for (const LabelledValue &v : values)
         if (!v.value.isEmpty())
-            text += v.label.trimmed() + QStringLiteral(": ") + v.value + u'\n';
+            text += v.label.trimmed() + QStringLiteral(": ") + EscapeForLog(v.value) + u'\n';
     return text;
 }
 
-std::vector<LabelledValue> CardDataValues(const MainControls &c)
+std::vector<LabelledValue> CardDataValues(const MainControls &c, const QString &knownAs)
 {
     std::vector<LabelledValue> v;
     for (size_t f = 0; f < kFieldCount; ++f) {
@@ -43,6 +45,8 @@ std::vector<LabelledValue> CardDataValues(const MainControls &c)
         if (field == Field::Atr || field == Field::HistBytes)
             value = value.simplified();
         v.push_back({Caption(c.Caption(field)), value});
+        if (field == Field::Atr)
+            v.push_back({QStringLiteral("Known as"), knownAs});
     }
     return v;
 }

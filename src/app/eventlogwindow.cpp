@@ -1,6 +1,7 @@
 #include "app/eventlogwindow.h"
 
 #include "base/eventlog.h"
+#include "base/wholefile.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -122,13 +122,11 @@ void EventLogWindow::CopyAll()
 
 bool EventLogWindow::SaveTo(const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray text = (log_.Lines().join(u'\n') + u'\n').toUtf8();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(text) == text.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    // All or nothing: a full disk leaves a file saved earlier as it was.
+    const std::optional<QString> failed = WriteWholeFile(path, (log_.Lines().join(u'\n') + u'\n').toUtf8());
+    if (failed && error)
+        *error = *failed;
+    return !failed;
 }
 
 void EventLogWindow::SaveAs()

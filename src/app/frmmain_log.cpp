@@ -7,6 +7,7 @@
 #include "app/frmmain.h"
 #include "base/eventlog.h"
 #include "layout/formbuilder.h"
+#include "smartcard/scevents.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -112,7 +113,8 @@ void frmMain::InstallCopyActions()
 
 void frmMain::CopyCardData()
 {
-    QGuiApplication::clipboard()->setText(CardDataText(CardDataValues(c)));
+    QGuiApplication::clipboard()->setText(
+        CardDataText(CardDataValues(c, KnownAsText(scView_.ShownCardNames()))));
 }
 
 } // namespace pelmora

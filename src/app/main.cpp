@@ -8,6 +8,7 @@
 #include "base/numeric.h"
 #include "base/version.h"
 #include "device/kvo.h"
+#include "device/runoutputs.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -88,9 +89,15 @@ void CloseOnSignals(QWidget *window)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// One line on stderr, whatever a file's name holds.
+void Complain(const QString &text)
+{
+    std::fprintf(stderr, "pelmora: %s\n", pelmora::EscapeForLog(text).toLocal8Bit().constData());
+}
+
 int Fail(const QString &text)
 {
-    std::fprintf(stderr, "pelmora: %s\n", text.toLocal8Bit().constData());
+    Complain(text);
     return 2;
 }
 
@@ -105,15 +112,8 @@ int PrepareRun(const pelmora::CommandLine &line, QString &photoFolder)
             return Fail(QStringLiteral("--photo-dir: no such folder: ") + line.photoDir);
         photoFolder = QDir(line.photoDir).absolutePath();
     }
-    QString error;
-    if (!line.log.isEmpty() && !Log().AppendTo(line.log, &error))
-        return Fail(QStringLiteral("--log: cannot open %1: %2").arg(line.log, error));
-    if (!line.trace.isEmpty()) {
-        QFile trace(line.trace);
-        if (!trace.open(QIODevice::WriteOnly | QIODevice::Append))
-            return Fail(QStringLiteral("--trace: cannot open %1: %2").arg(line.trace, trace.errorString()));
-        SetLibraryTrace(QFileInfo(trace).absoluteFilePath());
-    }
+    if (const std::optional<QString> refused = OpenRunOutputs(line.log, line.trace, Complain))
+        return Fail(*refused);
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #include "base/eventlog.h"
 
 #include "base/clock.h"
+#include "base/outputfile.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace pelmora {
 
@@ -20,14 +22,33 @@ void EventLog::Add(const QString &text)
                   QStringLiteral("\u2026 %1 more characters").arg(text.size() - kMaxLineChars)
             : EscapeForLog(text);
     const QString line = ClockStamp(AppClock().NowMs()) + QStringLiteral("  ") + shown;
+    Keep(line);
+    WriteToFile(line);
+}
+
+void EventLog::Keep(const QString &line)
+{
     lines_.push_back(line);
     while (lines_.size() > size_t(kMaxLines))
         lines_.pop_front();
-    if (file_) {
-        file_->write(line.toUtf8() + '\n');
-        file_->flush();
-    }
     Q_EMIT lineAdded(line);
+}
+
+void EventLog::WriteToFile(const QString &line)
+{
+    if (!file_)
+        return;
+    // Unbuffered: the line reaches the file now, or says why not.
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (file_->write(bytes) == bytes.size() || fileFailureReported_)
+        return;
+    fileFailureReported_ = true;
+    const QString text = QStringLiteral("Event log file ") + Quoted(filePath_) +
+                         QStringLiteral(": a line could not be written (") + file_->errorString() +
+                         QStringLiteral("); later lines may be missing from it");
+    // Kept with the window's lines; the file is not tried with it.
+    Keep(ClockStamp(AppClock().NowMs()) + QStringLiteral("  ") + EscapeForLog(text));
+    Q_EMIT fileWriteFailed(text);
 }
 
 QStringList EventLog::Lines() const
@@ -43,13 +64,20 @@ void EventLog::Clear()
 
 bool EventLog::AppendTo(const QString &path, QString *error)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    const int fd = OpenForAppending(path, error);
+    if (fd < 0)
+        return false;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
         if (error)
             *error = file->errorString();
+        ::close(fd);
         return false;
     }
     file_ = std::move(file);
+    filePath_ = path;
+    fileFailureReported_ = false;
     return true;
 }
 
@@ -90,9 +118,16 @@ QString ClockStamp(int64_t ms)
 
 namespace {
 
+// A double quote that belongs to a quoted value. Quoted() marks it with this
+// noncharacter (kept for a program's internal use, never sent as text), and
+// the line's escaping writes it as \" so the value's end is its first bare
+// double quote.
+constexpr char16_t kQuoteInValue = 0xFDD0;
+
 bool NeedsEscape(char16_t u)
 {
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\' || u == 0x2028 || u == 0x2029;
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\\' || u == 0x2028 || u == 0x2029 ||
+           u == kQuoteInValue;
 }
 
 } // namespace
@@ -113,6 +148,8 @@ QString EscapeForLog(const QString &text)
             out += QStringLiteral("\\\\");
         else if (u == 0x2028 || u == 0x2029)
             out += QStringLiteral("\\u") + QString::number(u, 16);
+        else if (u == kQuoteInValue)
+            out += QStringLiteral("\\\"");
         else
             out += c;
     }
@@ -126,7 +163,9 @@ QString QuotedBytes(const QByteArray &bytes)
 
 QString Quoted(const QString &text)
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    QString value = text;
+    value.replace(QLatin1Char('"'), QChar(kQuoteInValue));
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 } // namespace pelmora

@@ -34,7 +34,10 @@ public:
     void Clear();
 
     // Appends every line from now on to `path` as well; false (and no file)
-    // when it cannot be opened, with the reason in `error`.
+    // when it cannot be opened, with the reason in `error`. Only a regular
+    // file, a terminal or the null device is taken (see OpenForAppending).
+    // A line that cannot be written is reported once, by a line of the log
+    // (kept, not written) and fileWriteFailed; later lines are still tried.
     bool AppendTo(const QString &path, QString *error = nullptr);
     // Stops writing to the file.
     void CloseFile();
@@ -42,10 +45,17 @@ public:
 Q_SIGNALS:
     void lineAdded(const QString &line);
     void cleared();
+    // The first line that could not be written to the file, in words.
+    void fileWriteFailed(const QString &text);
 
 private:
+    void Keep(const QString &line);
+    void WriteToFile(const QString &line);
+
     std::deque<QString> lines_;
     std::unique_ptr<QFile> file_;
+    QString filePath_;
+    bool fileFailureReported_ = false;
 };
 
 // The program's one log.
@@ -60,9 +70,12 @@ void LogEvents(const QStringList &lines);
 QString ClockStamp(int64_t ms);
 // Text as one line: control characters (C0, DEL, C1) become \xHH, the
 // Unicode line and paragraph separators \u2028 and \u2029, a backslash
-// becomes \\; everything else stays as it is.
+// becomes \\, a double quote inside a Quoted() value \"; everything else
+// stays as it is.
 QString EscapeForLog(const QString &text);
-// Text in double quotes; the line it goes into is escaped as a whole.
+// Text in double quotes; the line it goes into is escaped as a whole, and
+// then the value's own double quotes read \", so it ends at the first bare
+// one.
 QString Quoted(const QString &text);
 // Device bytes (one character per byte) in double quotes.
 QString QuotedBytes(const QByteArray &bytes);

@@ -3,6 +3,7 @@
 #include "base/eventlog.h"
 #include "base/globals.h"
 #include "device/kvo.h"
+#include "device/runoutputs.h"
 #include "settings/settings.h"
 
 #include <QFile>
@@ -25,7 +26,8 @@ void OnStopSignal(int)
 
 void Complain(const QString &text)
 {
-    std::fprintf(stderr, "pelmora-cli: %s\n", text.toLocal8Bit().constData());
+    // One line, whatever a reader's name or a file's name holds.
+    std::fprintf(stderr, "pelmora-cli: %s\n", EscapeForLog(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
@@ -113,17 +115,9 @@ std::optional<int> SubcommandParser::ApplyDeviceOptions()
     // For this run only: nothing here writes the settings back.
     if (chooseDevice_ && parser_.isSet(device_))
         DeviceName = parser_.value(device_);
-    QString error;
-    const QString log = parser_.value(log_);
-    if (!log.isEmpty() && !Log().AppendTo(log, &error))
-        return UsageError(QStringLiteral("--log: cannot open %1: %2").arg(log, error));
-    const QString trace = parser_.value(trace_);
-    if (!trace.isEmpty()) {
-        QFile file(trace);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return UsageError(QStringLiteral("--trace: cannot open %1: %2").arg(trace, file.errorString()));
-        SetLibraryTrace(QFileInfo(file).absoluteFilePath());
-    }
+    if (const std::optional<QString> refused =
+            OpenRunOutputs(parser_.value(log_), parser_.value(trace_), Complain))
+        return UsageError(*refused);
     return std::nullopt;
 }
 

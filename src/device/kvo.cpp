@@ -106,6 +106,16 @@ bool SetLibraryTrace(const QString &path)
     return ::KvoSetTrace(path.isEmpty() ? nullptr : QFile::encodeName(path).constData()) == KVO_OK;
 }
 
+void OnLibraryTraceFailure(std::function<void(const QString &reason)> report)
+{
+    static std::function<void(const QString &)> told;
+    told = std::move(report);
+    KvoTraceFailureHandler handler = nullptr;
+    if (told)
+        handler = [](const char *reason, void *) { told(QString::fromLocal8Bit(reason)); };
+    ::KvoOnTraceFailure(handler, nullptr);
+}
+
 int32_t LinkedKvoLibrary::KvoEnum(DeviceRecord &request)
 {
     return Marshal(request, [this](KvoRequest *c) { return c_.Enum(c); });

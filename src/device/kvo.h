@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace pelmora {
 
@@ -75,5 +76,9 @@ QString LibraryConfigOrigin();
 // rest of the run (empty: as its configuration says); false when the
 // library refused.
 bool SetLibraryTrace(const QString &path);
+// `report` is told, with the system's reason, when the linked library could
+// not open its trace file or write a line to it (once for each file).
+// Called inside the failing request: it must not make requests.
+void OnLibraryTraceFailure(std::function<void(const QString &reason)> report);
 
 } // namespace pelmora

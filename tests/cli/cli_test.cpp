@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,7 +113,14 @@ TEST(CommandLine, NoDisplayForTheChosenPlatformExitsOne)
 TEST(CommandLine, MistakesAreOneLineAndExitTwo)
 {
     QTemporaryDir dir;
+    // A fifo nobody reads, and a folder: refused at once, not waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QStringList cases[] = {
+        {QStringLiteral("--log"), fifo},
+        {QStringLiteral("--trace"), fifo},
+        {QStringLiteral("--log"), dir.path()},
+        {QStringLiteral("--trace"), dir.path()},
         {QStringLiteral("--bogus")},
         {QStringLiteral("stray")},
         {QStringLiteral("--log"), dir.filePath(QStringLiteral("no/such/folder/events.log"))},

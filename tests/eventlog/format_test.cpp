@@ -6,15 +6,23 @@
 #include "app/commandline.h"
 #include "base/clock.h"
 #include "base/eventlog.h"
+#include "base/outputfile.h"
+#include "device/kvo.h"
 #include "device/resultname.h"
+#include "device/runoutputs.h"
 #include "magstripe/magevents.h"
 #include "settings/settings.h"
 #include "smartcard/scevents.h"
 #include "support/manual_clock.h"
+#include "support/small_tmpfs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelmora;
 
@@ -50,6 +58,12 @@ TEST(EventLogFormat, EscapesWhatWouldBreakTheLine)
         {QString(QChar(0x2028)), "\\u2028"}, // Unicode line separator
         {QStringLiteral("back\\slash"), "back\\\\slash"},
         {QString(QChar(0xE9)), "\xC3\xA9"}, // Latin-1 letters stay
+        // A value's own double quotes are told from the ones around it;
+        // the program's own quotes stay bare.
+        {QStringLiteral("Cardholder: ") + Quoted(QStringLiteral("A \"B\", C")),
+         "Cardholder: \"A \\\"B\\\", C\""},
+        {Quoted(QStringLiteral("back\\\"")), "\"back\\\\\\\"\""},
+        {QStringLiteral("Open \"x\""), "Open \"x\""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(EscapeForLog(c.in), QString::fromUtf8(c.out)) << c.out;
@@ -111,6 +125,87 @@ TEST_F(EventLogStore, AHugeValueIsCutInTheWindowAndTheFileAlike)
     // A line at the bound is kept whole.
     log.Add(QString(EventLog::kMaxLineChars, u'x'));
     EXPECT_TRUE(log.Lines().constLast().endsWith(QString(EventLog::kMaxLineChars, u'x')));
+}
+
+TEST(RunOutputFiles, OnlyFilesAndTerminalsAreOpenedAndNothingWaits)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const struct {
+        QString path;
+        const char *error; // null: opened
+    } cases[] = {
+        {dir.filePath(QStringLiteral("new.log")), nullptr},
+        {QStringLiteral("/dev/null"), nullptr},
+        {QString::fromLocal8Bit(::ptsname(terminal)), nullptr},
+        {fifo, "not a regular file or a terminal"}, // nobody reads it
+        {dir.path(), "Is a directory"},
+        {QStringLiteral("/dev/zero"), "not a regular file or a terminal"},
+        {dir.filePath(QStringLiteral("no/such.log")), "No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const int fd = OpenForAppending(c.path, &error);
+        if (fd >= 0) {
+            // Blocking again, for the writes that follow.
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.path.toStdString();
+            ::close(fd);
+        }
+        EXPECT_EQ(fd >= 0, c.error == nullptr) << c.path.toStdString();
+        EXPECT_EQ(error, c.error ? QString::fromLatin1(c.error) : QString()) << c.path.toStdString();
+    }
+
+    // A fifo that somebody reads is not taken either: a reader that stops
+    // would hold the program.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_LT(OpenForAppending(fifo, nullptr), 0);
+    ::close(reader);
+    ::close(terminal);
+}
+
+// The disk under --log and --trace fills up: each tells the user once, in
+// the window's log and on stderr, and the run goes on.
+TEST(RunOutputFiles, AFullDiskIsReportedOnceForEachFile)
+{
+    SmallTmpfs disk(64);
+    if (!disk.isValid())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString log = disk.filePath(QStringLiteral("events.log"));
+    const QString trace = disk.filePath(QStringLiteral("trace.txt"));
+    QStringList told;
+    ASSERT_EQ(OpenRunOutputs(log, trace, [&](const QString &text) { told << text; }), std::nullopt);
+    ASSERT_TRUE(disk.Fill());
+    Log().Clear();
+
+    LogEvent(QStringLiteral("first"));
+    LogEvent(QStringLiteral("second"));
+    for (int i = 0; i < 2; ++i) {
+        int32_t handle = 0;
+        ASSERT_EQ(KvoOpen("Vantrel_COM1", &handle), KVO_OK);
+        KvoClose(handle); // a line of the trace each
+    }
+    SetLibraryTrace(QString());
+    OnLibraryTraceFailure(nullptr);
+    Log().CloseFile();
+    QObject::disconnect(&Log(), &EventLog::fileWriteFailed, nullptr, nullptr);
+
+    const QString logTold = QStringLiteral("Event log file \"") + log +
+                            QStringLiteral("\": a line could not be written (No space left on device); "
+                                           "later lines may be missing from it");
+    const QString traceTold = QStringLiteral("Trace file \"") + trace +
+                              QStringLiteral("\": a line could not be written (No space left on device); "
+                                             "later lines may be missing from it");
+    EXPECT_EQ(told, QStringList({logTold, traceTold}));
+    QStringList lines;
+    for (const QString &line : Log().Lines())
+        lines << line.mid(14);
+    EXPECT_EQ(lines, QStringList({QStringLiteral("first"), logTold, QStringLiteral("second"), traceTold}));
 }
 
 TEST_F(EventLogStore, AFileThatCannotBeOpenedSaysWhy)

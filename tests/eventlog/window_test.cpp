@@ -6,9 +6,11 @@
 #include "kvo/contract.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
+#include "support/small_tmpfs.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +245,34 @@ TEST_F(EventLogWindowTest, CopiesSavesAndClears)
     EXPECT_TRUE(v->View()->toPlainText().isEmpty());
 }
 
+TEST_F(EventLogWindowTest, SavingOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    SmallTmpfs disk(64);
+    if (!disk.isValid())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString path = disk.filePath(QStringLiteral("events.txt"));
+    const QByteArray old = "an earlier run's log\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    ASSERT_TRUE(disk.Fill());
+
+    frmMain &w = Shown();
+    w.ShowEventLog();
+    // Well under a write buffer's size: nothing reaches the disk before the end.
+    for (int i = 0; i < 20; ++i)
+        LogEvent(QStringLiteral("line %1").arg(i));
+    QString error;
+    EXPECT_FALSE(w.EventLogView()->SaveTo(path, &error));
+    EXPECT_EQ(error, QStringLiteral("No space left on device"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"events.txt", "filler"}));
+}
+
 // The window on a log of its own, shown and active, as a user who has
 // clicked into it has it.
 class EventLogWindowAlone : public ::testing::Test {
@@ -414,6 +444,12 @@ TEST_F(EventLogWindowTest, CopyCardDataGivesEveryValueShownWithItsLabel)
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               card + QStringLiteral("CardHolder: Marabel Quillon Tobrin\n"));
+
+    // What a card sends stays on its value's line, escaped as the log does.
+    c.Label26->setText(QStringLiteral("Mara\x01") + QStringLiteral("bel\nQuillon"));
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              card + QStringLiteral("CardHolder: Mara\\x01bel\\x0AQuillon Tobrin\n"));
 
     EXPECT_EQ(c.Label3->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_EQ(c.Label20->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -8,9 +8,12 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace pelmora;
 
@@ -171,6 +174,16 @@ TEST_F(ShippedDeck, TheDefaultReaderShowsACardThatTheListOfKnownCardsNames)
     QApplication::processEvents();
     EXPECT_EQ(Log().Lines().last().mid(14), QStringLiteral("Smart Card: the ATR is known as \"UNI-Card\""));
     EXPECT_FALSE(form->Controls().Label20->toolTip().isEmpty());
+
+    // Copy card data names it as well, after the ATR.
+    form->CopyCardData();
+    const QStringList copied = QGuiApplication::clipboard()->text().split(u'\n');
+    const auto atr = std::find_if(copied.begin(), copied.end(), [](const QString &l) {
+        return l.startsWith(QStringLiteral("Smart Card ATR: 3B EF"));
+    });
+    ASSERT_NE(atr, copied.end()) << copied.join(u'|').toStdString();
+    ASSERT_NE(atr + 1, copied.end());
+    EXPECT_EQ(*(atr + 1), QStringLiteral("Known as: \"UNI-Card\""));
 }
 
 } // namespace

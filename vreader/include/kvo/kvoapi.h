@@ -100,6 +100,17 @@ int32_t KvoConfigOrigin(char *text, int32_t capacity);
  */
 int32_t KvoSetTrace(const char *path);
 
+/*
+ * `handler` is told, once for each trace file, the first time the trace
+ * cannot be opened or a line cannot be written to it, with the system's
+ * reason ("No space left on device"); later lines are still tried. Only a
+ * regular file, a terminal or the null device is opened, without waiting
+ * (a fifo nobody reads is refused). The handler runs inside the request
+ * whose line failed and must not call this library. NULL: nobody is told.
+ */
+typedef void (*KvoTraceFailureHandler)(const char *reason, void *context);
+int32_t KvoOnTraceFailure(KvoTraceFailureHandler handler, void *context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -203,4 +203,12 @@ int32_t KvoSetTrace(const char *path)
     });
 }
 
+int32_t KvoOnTraceFailure(KvoTraceFailureHandler handler, void *context)
+{
+    return Guarded([&] {
+        Library::Instance().OnTraceFailure({handler, context});
+        return int32_t{KVO_OK};
+    });
+}
+
 } // extern "C"

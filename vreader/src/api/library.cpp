@@ -142,7 +142,7 @@ bool Library::Install(std::string_view text, const std::string &source)
     for (const InstanceConfig &instance : config_.instances)
         readers_.push_back(std::make_shared<Reader>(instance, now));
     pcsc_.Configure(std::move(pcscConfig));
-    trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_);
+    trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_, traceFailure_);
     if (used)
         origin_ = source == "built-in" ? "the built-in configuration" : source;
     return used;
@@ -184,7 +184,14 @@ void Library::SetTrace(const std::string &path)
 {
     std::lock_guard lock(mutex_);
     traceOverride_ = path;
-    trace_ = Trace(path.empty() ? config_.tracePath : path);
+    trace_ = Trace(path.empty() ? config_.tracePath : path, traceFailure_);
+}
+
+void Library::OnTraceFailure(TraceFailureHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    traceFailure_ = handler;
+    trace_.SetFailureHandler(handler);
 }
 
 int32_t Library::ReloadConfig(const char *path)

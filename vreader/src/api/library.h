@@ -45,6 +45,8 @@ public:
     std::string ConfigOrigin();
     // A trace file that overrides the configuration's (empty: none does).
     void SetTrace(const std::string &path);
+    // Who is told when the trace cannot be written.
+    void OnTraceFailure(TraceFailureHandler handler);
 
     // The name of instance `position` (0 first); KVO_END_OF_LIST past the end.
     int32_t Enumerate(int32_t position, std::string &name);
@@ -92,6 +94,7 @@ private:
     std::vector<std::shared_ptr<Reader>> readers_;
     pcsc::Instances pcsc_;
     Trace trace_;
+    TraceFailureHandler traceFailure_;
     std::string traceOverride_;
     std::string origin_;
     std::map<int32_t, Session> sessions_;
