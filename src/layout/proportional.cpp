@@ -7,7 +7,7 @@
 
 namespace pelmora {
 
-ProportionalLayout::ProportionalLayout(QWidget *form, QSizeF designUnits) : form_(form), design_(designUnits)
+ProportionalLayout::ProportionalLayout(QWidget *form, QSizeF designUnits) : design_(designUnits)
 {
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (!w->property("designRect").isValid())

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps a window's controls in proportion to the window: every control
-// built from a ControlSpec remembers its design rectangle (form units), and
+// built from a ControlRow remembers its design rectangle (form units), and
 // Scale() recomputes all rectangles and font sizes for a new client size.
 // Geometry is held in form units as single-precision numbers, so that a
 // window-specific handler can adjust a few controls before Apply() turns
@@ -15,7 +15,8 @@ namespace pelmora {
 
 class ProportionalLayout {
 public:
-    // `designUnits`: the client size the design rectangles were made for.
+    // Takes the controls of `form` that carry a design rectangle;
+    // `designUnits`: the client size the rectangles were made for.
     ProportionalLayout(QWidget *form, QSizeF designUnits);
 
     // Scales every control to a client area of `clientUnits`.
@@ -28,7 +29,6 @@ public:
     void Apply();
 
 private:
-    QWidget *form_;
     QSizeF design_;
     QList<QWidget *> controls_;
     QHash<const QWidget *, QRectF> units_;

@@ -495,104 +495,108 @@ void AppendDetails(std::string &out, std::span<const std::uint8_t> input,
     numbered("Problem", i, e.problems[i].text);
 }
 
-void AppendJson(std::string &out, std::span<const std::uint8_t> input,
-                const Examination &e, const ReportContext &context) {
-  const ParseOutcome &s = e.structure;
-  const Atr &atr = s.atr;
-  Json j = Json::object();
-  j["input"] = HexList(input);
-  j["atr"] = HexList(e.atr);
-  j["result"] = ResultName(e.result);
-  j["clean"] = e.result == ParseResult::Ok;
-  if (!e.trailing.empty()) j["trailing"] = ByteArray(e.trailing);
-  if (s.missing != 0) {
-    j["missing"] = static_cast<long long>(s.missing);
-    j["missingAtLeast"] = s.missingOpen;
-  }
-  if (!input.empty()) j["ts"] = atr.ts;
-  if (e.parameters) {
-    const Parameters &p = *e.parameters;
-    j["t0"] = atr.t0;
-    j["convention"] = p.inverse ? "inverse" : "direct";
-    Json groups = Json::array();
-    for (const InterfaceGroup &g : atr.groups) {
-      Json group = Json::object();
-      if (g.ta) group["ta"] = *g.ta;
-      if (g.tb) group["tb"] = *g.tb;
-      if (g.tc) group["tc"] = *g.tc;
-      if (g.td) group["td"] = *g.td;
-      groups.push_back(std::move(group));
-    }
-    j["interface"] = std::move(groups);
-    j["historical"] = ByteArray(atr.historical);
-    if (atr.tck) {
-      j["tck"] = *atr.tck;
-      j["tckValid"] = atr.tckValid;
-    }
-    if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
-    if (e.trailingTck) j["trailingTck"] = *e.trailingTck;
+namespace {
 
-    Json protocols = Json::array();
-    for (unsigned t = 0; t < kGlobalBytesType; ++t) {
-      if (p.Supports(t)) protocols.push_back(t);
-    }
-    j["protocols"] = std::move(protocols);
-    j["globalBytes"] = p.Supports(kGlobalBytesType);
-    j["fiCode"] = p.fiCode;
-    j["diCode"] = p.diCode;
-    if (p.fi != 0) j["fi"] = p.fi;
-    if (p.di != 0) j["di"] = p.di;
-    if (p.fi != 0 && p.di != 0) {
-      Json fd = Json::object();
-      fd["exact"] = static_cast<double>(p.fi) / p.di;
-      fd["text"] = ExactRatioText(p.fi, p.di);
-      fd["reader"] = p.clocksPerBit;
-      j["fd"] = std::move(fd);
-    }
-    if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
-    j["n"] = p.n;
-    Json guard = Json::object();
-    if (p.n == kMinimumGuardTime) {
-      guard["minimum"] = true;
-      guard["t0Etu"] = kCharacterEtu;
-      guard["t1Etu"] = kMinimumT1Etu;
-    } else {
-      guard["minimum"] = false;
-      guard["etu"] = kCharacterEtu + p.n;
-    }
-    j["guardTime"] = std::move(guard);
-    if (p.Supports(0)) j["wi"] = p.wi;
-    if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
-    j["voltageCode"] = p.voltageCode;
-    if (p.classIndicator) {
-      bool defined = false;
-      Json classes = Json::array();
-      for (const char *letter : ClassLetters(*p.classIndicator, defined))
-        classes.push_back(letter);
-      j["classes"] = std::move(classes);
-      j["clockStop"] = ClockStopText(*p.classIndicator);
-    }
-    if (p.Supports(1)) {
-      j["ifsc"] = p.ifsc;
-      j["cwi"] = p.cwi;
-      j["bwi"] = p.bwi;
-      j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
-    }
-    Json rates = Json::array();
-    for (const Clock &c : Clocks(p, context)) {
-      Json rate = Json::object();
-      rate["clockMHz"] = c.mhz;
-      if (c.fmax) rate["fmax"] = true;
-      const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
-      if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
-      rates.push_back(std::move(rate));
-    }
-    j["bitRates"] = std::move(rates);
-    if (const long long rate = ReaderDataRate(input); rate > 0)
-      j["readerDataRate"] = rate;
+// The ATR's bytes as parsed: T0, the interface groups, the historical bytes
+// and the check byte.
+void AppendInterfaceJson(Json &j, const Examination &e) {
+  const Atr &atr = e.structure.atr;
+  j["t0"] = atr.t0;
+  j["convention"] = e.parameters->inverse ? "inverse" : "direct";
+  Json groups = Json::array();
+  for (const InterfaceGroup &g : atr.groups) {
+    Json group = Json::object();
+    if (g.ta) group["ta"] = *g.ta;
+    if (g.tb) group["tb"] = *g.tb;
+    if (g.tc) group["tc"] = *g.tc;
+    if (g.td) group["td"] = *g.td;
+    groups.push_back(std::move(group));
   }
-  if (e.historical)
-    j["historicalBytes"] = HistoricalJson(*e.historical, atr.historical);
+  j["interface"] = std::move(groups);
+  j["historical"] = ByteArray(atr.historical);
+  if (atr.tck) {
+    j["tck"] = *atr.tck;
+    j["tckValid"] = atr.tckValid;
+  }
+  if (e.expectedTck) j["tckExpected"] = *e.expectedTck;
+  if (e.trailingTck) j["trailingTck"] = *e.trailingTck;
+}
+
+// The protocols offered and the transmission factors: Fi/Di, N, WI.
+void AppendFactorsJson(Json &j, const Parameters &p) {
+  Json protocols = Json::array();
+  for (unsigned t = 0; t < kGlobalBytesType; ++t) {
+    if (p.Supports(t)) protocols.push_back(t);
+  }
+  j["protocols"] = std::move(protocols);
+  j["globalBytes"] = p.Supports(kGlobalBytesType);
+  j["fiCode"] = p.fiCode;
+  j["diCode"] = p.diCode;
+  if (p.fi != 0) j["fi"] = p.fi;
+  if (p.di != 0) j["di"] = p.di;
+  if (p.fi != 0 && p.di != 0) {
+    Json fd = Json::object();
+    fd["exact"] = static_cast<double>(p.fi) / p.di;
+    fd["text"] = ExactRatioText(p.fi, p.di);
+    fd["reader"] = p.clocksPerBit;
+    j["fd"] = std::move(fd);
+  }
+  if (p.fmax100kHz != 0) j["fmaxMHz"] = p.fmax100kHz / 10.0;
+  j["n"] = p.n;
+  Json guard = Json::object();
+  if (p.n == kMinimumGuardTime) {
+    guard["minimum"] = true;
+    guard["t0Etu"] = kCharacterEtu;
+    guard["t1Etu"] = kMinimumT1Etu;
+  } else {
+    guard["minimum"] = false;
+    guard["etu"] = kCharacterEtu + p.n;
+  }
+  j["guardTime"] = std::move(guard);
+  if (p.Supports(0)) j["wi"] = p.wi;
+}
+
+// The classes of operating conditions and the T=1 parameters.
+void AppendConditionsJson(Json &j, const Parameters &p) {
+  if (p.classIndicator) j["classIndicator"] = *p.classIndicator;
+  j["voltageCode"] = p.voltageCode;
+  if (p.classIndicator) {
+    bool defined = false;
+    Json classes = Json::array();
+    for (const char *letter : ClassLetters(*p.classIndicator, defined))
+      classes.push_back(letter);
+    j["classes"] = std::move(classes);
+    j["clockStop"] = ClockStopText(*p.classIndicator);
+  }
+  if (p.Supports(1)) {
+    j["ifsc"] = p.ifsc;
+    j["cwi"] = p.cwi;
+    j["bwi"] = p.bwi;
+    j["edc"] = p.edc == Edc::Crc ? "CRC" : "LRC";
+  }
+}
+
+// Bit rates at the clocks asked for, and at the reader's own.
+void AppendRatesJson(Json &j, const Parameters &p,
+                     std::span<const std::uint8_t> input,
+                     const ReportContext &context) {
+  Json rates = Json::array();
+  for (const Clock &c : Clocks(p, context)) {
+    Json rate = Json::object();
+    rate["clockMHz"] = c.mhz;
+    if (c.fmax) rate["fmax"] = true;
+    const double bitsPerSecond = BitRate(p, c.mhz * 1e6);
+    if (bitsPerSecond > 0) rate["bitsPerSecond"] = bitsPerSecond;
+    rates.push_back(std::move(rate));
+  }
+  j["bitRates"] = std::move(rates);
+  if (const long long rate = ReaderDataRate(input); rate > 0)
+    j["readerDataRate"] = rate;
+}
+
+// The names the list of known cards gives, and what is wrong with the ATR.
+void AppendCardsAndProblemsJson(Json &j, const Examination &e,
+                                const ReportContext &context) {
   Json cards = Json::array();
   for (const atrnames::CardEntry *card : context.cards) {
     Json names = Json::array();
@@ -611,6 +615,34 @@ void AppendJson(std::string &out, std::span<const std::uint8_t> input,
     problems.push_back(std::move(problem));
   }
   j["problems"] = std::move(problems);
+}
+
+}  // namespace
+
+void AppendJson(std::string &out, std::span<const std::uint8_t> input,
+                const Examination &e, const ReportContext &context) {
+  const ParseOutcome &s = e.structure;
+  Json j = Json::object();
+  j["input"] = HexList(input);
+  j["atr"] = HexList(e.atr);
+  j["result"] = ResultName(e.result);
+  j["clean"] = e.result == ParseResult::Ok;
+  if (!e.trailing.empty()) j["trailing"] = ByteArray(e.trailing);
+  if (s.missing != 0) {
+    j["missing"] = static_cast<long long>(s.missing);
+    j["missingAtLeast"] = s.missingOpen;
+  }
+  if (!input.empty()) j["ts"] = s.atr.ts;
+  // Keys in the order users' scripts know them.
+  if (e.parameters) {
+    AppendInterfaceJson(j, e);
+    AppendFactorsJson(j, *e.parameters);
+    AppendConditionsJson(j, *e.parameters);
+    AppendRatesJson(j, *e.parameters, input, context);
+  }
+  if (e.historical)
+    j["historicalBytes"] = HistoricalJson(*e.historical, s.atr.historical);
+  AppendCardsAndProblemsJson(j, e, context);
   // Compact, text as it is; `replace` only guards a text Utf8Text missed.
   out += AsAtrdecodeWritesIt(
       j.dump(-1, ' ', false, Json::error_handler_t::replace));
