@@ -97,16 +97,19 @@ void CardSession::Start()
     LogEvent(QStringLiteral("Device instances listed: ") +
              (listed.isEmpty() ? QStringLiteral("none") : listed.join(u", ")));
 
+    flags_.NotListedWhy.clear();
     if (result == KVO_OK) {
         flags_.ConnectMessage.clear();
         flags_.DeviceFound = true;
     } else if (result == KVO_END_OF_LIST && instances == 0) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
-        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        LogEvent(flags_.NotListedWhy);
     } else if (result == KVO_END_OF_LIST) {
         flags_.ConnectMessage =
             QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
-        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        LogEvent(flags_.NotListedWhy);
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
         flags_.ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");

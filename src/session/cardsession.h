@@ -37,6 +37,7 @@ struct SessionFlags {
     bool DeviceFound = false;  // DeviceName is worth opening
     bool DeviceOpen = false;   // DeviceHandle is ours
     QString ConnectMessage;    // why the device was not found
+    QString NotListedWhy;      // the event log's reasons for a name not listed
 };
 
 class CardSession {

@@ -138,12 +138,42 @@ TEST_F(EventLogRun, AReaderThatWillNotOpenIsExplainedOnce)
     EXPECT_EQ(CountContaining(QStringLiteral("The virtual reader uses ")), 1);
 }
 
-TEST_F(EventLogRun, ANameNotListedIsExplained)
+TEST_F(EventLogRun, APcscNameNotListedIsExplainedByWhatTheLibrarySaysOfPcscd)
 {
-    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Gone 00 00"));
+    const struct {
+        int32_t result;
+        QList<QByteArray> readers;
+        const char *says;
+    } cases[] = {
+        {KVO_ERR_NO_SERVICE,
+         {},
+         "\"PCSC: Gone 00 00\" is not listed. pcscd, the PC/SC service, cannot be reached"},
+        {KVO_OK, {}, "\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader at all"},
+        {KVO_OK,
+         {"PCSC: Desk 00 00", "PCSC: Pad 01 00"},
+         "\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader of that name, only \"PCSC: Desk 00 00\", "
+         "\"PCSC: Pad 01 00\"."},
+    };
+    for (const auto &c : cases) {
+        form.reset();
+        Log().Clear();
+        kvo.pcscResult = c.result;
+        kvo.pcscReaders = c.readers;
+        kvo.instances = {"Vantrel_COM1"};
+        for (const QByteArray &name : c.readers)
+            kvo.instances.push_back(name);
+        WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Gone 00 00"));
+        Load();
+        EXPECT_EQ(CountContaining(QString::fromLatin1(c.says)), 1) << Log().Lines().join(u'\n').toStdString();
+    }
+
+    // A name of the virtual reader's is explained without asking about pcscd.
+    form.reset();
+    kvo.pcscQueries = 0;
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Nowhere"));
     Load();
-    EXPECT_EQ(CountContaining(QStringLiteral("\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader")),
-              1);
+    EXPECT_EQ(CountContaining(QStringLiteral("\"Nowhere\" is not listed. The virtual reader uses ")), 1);
+    EXPECT_EQ(kvo.pcscQueries, 0);
 }
 
 TEST_F(EventLogRun, TheCommandLineDeviceServesThisRunOnly)

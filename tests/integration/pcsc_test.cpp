@@ -321,6 +321,21 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
 }
 
+TEST_F(ProgramOnPcsc, AReaderNotListedIsExplainedWithTheReadersPcscdHas)
+{
+    Log().Clear();
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Nowhere 00 00"));
+    form = std::make_unique<frmMain>(frmMain::Options{false});
+    form->Form_Load();
+    EXPECT_FALSE(form->Session().Flags().DeviceFound);
+    const QStringList why = Log().Lines().filter(
+        QStringLiteral("\"PCSC: Nowhere 00 00\" is not listed. pcscd lists no reader of that name, only "));
+    ASSERT_EQ(why.size(), 1) << Log().Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(why[0].contains(QStringLiteral("\"") + QString::fromStdString(pcsc_stack::VpcdInstance()) +
+                                QStringLiteral("\"")))
+        << why[0].toStdString();
+}
+
 TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
 {
     Log().Clear();
