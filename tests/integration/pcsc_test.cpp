@@ -336,6 +336,30 @@ TEST_F(ProgramOnPcsc, AReaderNotListedIsExplainedWithTheReadersPcscdHas)
         << why[0].toStdString();
 }
 
+TEST_F(ProgramOnPcsc, TheLogSaysOnceThatThereIsNoMagneticHeadAndTellsOfCardsThatWereThere)
+{
+    Log().Clear();
+    StartOnPcsc();
+    const auto count = [](const QString &text) { return Log().Lines().filter(text).size(); };
+    // The reader was empty at the start: nothing was released or removed.
+    EXPECT_EQ(count(QStringLiteral("Card released")), 0) << Log().Lines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("Card removed")), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(InsertAndProcess({"chip_id"}));
+        card.Pull();
+        ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    }
+    const QString log = Log().Lines().join(u'\n');
+    EXPECT_EQ(count(QStringLiteral("Magnetic stripe: this reader has no magnetic head")), 1)
+        << log.toStdString();
+    // The preparation at the open is the one stripe request logged as failed.
+    EXPECT_EQ(count(QStringLiteral("Device call failed: Call component 1 ")), 1) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("component 1 ")), 1);
+    EXPECT_EQ(count(QStringLiteral("Card released")), 2);
+    EXPECT_EQ(count(QStringLiteral("Card removed")), 2);
+}
+
 TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
 {
     Log().Clear();
