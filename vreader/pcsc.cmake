@@ -51,6 +51,7 @@ if(BUILD_TESTING)
     tests/pcsc_exchange_test.cpp
     tests/pcsc_device_test.cpp tests/pcsc_fake.h
     tests/pcsc_field_test.cpp
+    tests/pcsc_instances_test.cpp
     tests/pcsc_vicc_test.cpp
     tests/pcsc_stack_test.cpp tests/pcsc_stack.h
     tests/vicc_options_test.cpp)

@@ -93,7 +93,7 @@ std::optional<int> OpenDevice()
         }
     }
     if (!listed)
-        return Failure(NotListedText(DeviceName, LibraryConfigOrigin()));
+        return Failure(NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName)));
     const DeviceReply opened = Open(DeviceName.toLatin1(), Keep::Nothing);
     if (!opened.ok())
         return Failure(OpenFailureText(DeviceName, opened.result, LibraryConfigOrigin()));

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/globals.h"
 #include "cli/cli.h"
+#include "device/pcscreaders.h"
 
 #include <algorithm>
 #include <ctime>
@@ -42,10 +43,15 @@ QString StuckText(CardSession &session)
 
 std::optional<int> StartSession(CardSession &session)
 {
+    const QString requested = DeviceName;
     session.Start();
-    if (!session.Flags().DeviceFound)
-        return Failure(session.Flags().ConnectMessage);
-    return std::nullopt;
+    if (session.Flags().DeviceFound)
+        return std::nullopt;
+    const int failed = Failure(session.Flags().ConnectMessage);
+    // Why a PC/SC reader is missing is something the user can act on.
+    if (IsPcscName(requested) && !session.Flags().NotListedWhy.isEmpty())
+        Complain(session.Flags().NotListedWhy);
+    return failed;
 }
 
 LoopOutcome RunSessionLoop(CardSession &session, int64_t timeoutMs, const LoopHooks &hooks)

@@ -49,7 +49,8 @@ struct LoopHooks {
 };
 
 // Starts `session` (the enumeration that looks for DeviceName); an exit
-// code, after a line on stderr, when the device is not listed.
+// code, after a line on stderr, when the device is not listed (for a
+// PC/SC reader a second line says why).
 std::optional<int> StartSession(CardSession &session);
 
 // Runs the session until a hook ends it, SIGINT or SIGTERM (Stopped), or

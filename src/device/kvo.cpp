@@ -13,6 +13,9 @@ namespace {
 LinkedKvoLibrary g_linked;
 KvoLibrary *g_current = &g_linked;
 
+// The most the list of PC/SC readers may take.
+constexpr size_t kMaxPcscListBytes = 1 << 20;
+
 // Runs one C operation on a copy of the record. The reply buffer starts out
 // holding the previous reply, so an operation that leaves OutData alone
 // leaves the same bytes behind.
@@ -93,6 +96,19 @@ void HandClockToLibrary()
     ::KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
 }
 
+PcscReaders PcscReadersFor(const QString &name)
+{
+    PcscReaders pcsc;
+    if (!IsPcscName(name))
+        return pcsc;
+    switch (Kvo().KvoPcscReaders(pcsc.names)) {
+    case KVO_OK: pcsc.service = PcscReaders::Service::Running; break;
+    case KVO_ERR_NO_SERVICE: pcsc.service = PcscReaders::Service::Unreachable; break;
+    default: pcsc.names.clear(); break; // nothing to say of PC/SC
+    }
+    return pcsc;
+}
+
 QString LibraryConfigOrigin()
 {
     std::vector<char> text(4096);
@@ -151,6 +167,30 @@ int32_t LinkedKvoLibrary::KvoCall(int32_t handle, DeviceRecord &request)
 int32_t LinkedKvoLibrary::KvoWait(int32_t handle, DeviceRecord &request)
 {
     return Marshal(request, [this, handle](KvoRequest *c) { return c_.Wait(handle, c); });
+}
+
+int32_t LinkedKvoLibrary::KvoPcscReaders(QList<QByteArray> &names)
+{
+    names.clear();
+    // Room for a few hundred readers; a list that needs more is not believed.
+    std::vector<char> text(4096);
+    int32_t result = KVO_ERR_BUFFER_TOO_SMALL;
+    while (result == KVO_ERR_BUFFER_TOO_SMALL && text.size() <= kMaxPcscListBytes) {
+        result = ::KvoPcscReaders(text.data(), int32_t(text.size()));
+        if (result == KVO_ERR_BUFFER_TOO_SMALL)
+            text.resize(text.size() * 4);
+    }
+    if (result != KVO_OK)
+        return result;
+    // Names ended by a zero byte each, the list by an empty one; nothing is
+    // read past the buffer, whatever the library left in it.
+    const char *const end = text.data() + text.size();
+    for (const char *at = text.data(); at < end && *at != '\0';) {
+        const char *const stop = std::find(at, end, '\0');
+        names.append(QByteArray(at, stop - at));
+        at = stop + 1;
+    }
+    return KVO_OK;
 }
 
 } // namespace pelmora

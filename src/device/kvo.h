@@ -6,8 +6,10 @@
 // which tests replace with a scripted device.
 
 #include "device/devicerecord.h"
+#include "device/pcscreaders.h"
 #include "kvo/kvoapi.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,10 @@ public:
     virtual int32_t KvoSet(int32_t handle, DeviceRecord &request) = 0;
     virtual int32_t KvoCall(int32_t handle, DeviceRecord &request) = 0;
     virtual int32_t KvoWait(int32_t handle, DeviceRecord &request) = 0;
+    // Our library's own: the PC/SC instances pcscd's readers make now
+    // (KvoPcscReaders), or why there are none (KVO_ERR_NO_SERVICE,
+    // KVO_ERR_NOT_SUPPORTED).
+    virtual int32_t KvoPcscReaders(QList<QByteArray> &names) = 0;
 };
 
 // The library the program talks to now.
@@ -60,6 +66,9 @@ public:
     int32_t KvoSet(int32_t handle, DeviceRecord &request) override;
     int32_t KvoCall(int32_t handle, DeviceRecord &request) override;
     int32_t KvoWait(int32_t handle, DeviceRecord &request) override;
+    // Always the linked library's: a C library of the maker's interface
+    // has no such function.
+    int32_t KvoPcscReaders(QList<QByteArray> &names) override;
 
 private:
     KvoFunctions c_;
@@ -69,6 +78,10 @@ private:
 // is installed when the library asks), so that the readers' timing and the
 // program's time-outs follow one clock. Called once at start-up.
 void HandClockToLibrary();
+
+// What the library says of PC/SC now, asked only for a PC/SC instance
+// name ("PCSC: ..."): for any other name nothing is asked (NotServed).
+PcscReaders PcscReadersFor(const QString &name);
 
 // Where the linked library's configuration came from, in words.
 QString LibraryConfigOrigin();

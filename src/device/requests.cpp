@@ -6,6 +6,9 @@
 #include "device/resultname.h"
 #include "kvo/contract.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace pelmora {
 
 namespace {
@@ -18,6 +21,9 @@ constexpr int32_t kReplyCapacity = 4096;
 // poll.
 int32_t g_repeatedWaitFailure = KVO_OK;
 
+// The units the open reader does not have (SetComponentAbsent).
+std::vector<int32_t> g_absentComponents;
+
 // Every failed call goes to the event log, with the request that failed.
 // The request is described only when it failed.
 template <typename Describe> int32_t Logged(int32_t result, Describe request)
@@ -26,6 +32,17 @@ template <typename Describe> int32_t Logged(int32_t result, Describe request)
         LogEvent(QStringLiteral("Device call failed: ") + request() + QStringLiteral(" -> ") +
                  ResultText(result));
     return result;
+}
+
+// The same for a request to one unit of the reader: a unit it does not
+// have refuses every request, which the log has said once already.
+template <typename Describe> int32_t Logged(int32_t result, int32_t component, Describe request)
+{
+    const bool absent = std::find(g_absentComponents.begin(), g_absentComponents.end(), component) !=
+                        g_absentComponents.end();
+    if (absent && result == KVO_ERR_NOT_SUPPORTED)
+        return result;
+    return Logged(result, request);
 }
 
 QString Fields(const char *op, int32_t component, const char *codeName, int32_t code)
@@ -60,6 +77,14 @@ void PrepareRecord()
     DeviceRequest.AuxValue = 0;
     LastResult = 0;
     g_repeatedWaitFailure = KVO_OK;
+    g_absentComponents.clear();
+}
+
+void SetComponentAbsent(int32_t component)
+{
+    if (std::find(g_absentComponents.begin(), g_absentComponents.end(), component) ==
+        g_absentComponents.end())
+        g_absentComponents.push_back(component);
 }
 
 DeviceReply Enum(bool restart, Keep keep)
@@ -76,6 +101,7 @@ DeviceReply Enum(bool restart, Keep keep)
 DeviceReply Open(const QByteArray &name, Keep keep)
 {
     g_repeatedWaitFailure = KVO_OK;
+    g_absentComponents.clear();
     return Finish(Logged(Kvo().KvoOpen(name, DeviceHandle),
                          [&] { return QStringLiteral("Open ") + QuotedBytes(name); }),
                   keep);
@@ -94,7 +120,7 @@ DeviceReply Get(int32_t component, int32_t property, int32_t type, Keep keep)
     DeviceRequest.Component = component;
     DeviceRequest.PropertyId = property;
     DeviceRequest.PropertyType = type;
-    return Finish(Logged(Kvo().KvoGet(DeviceHandle, DeviceRequest),
+    return Finish(Logged(Kvo().KvoGet(DeviceHandle, DeviceRequest), component,
                          [&] { return Fields("Get", component, "property", property); }),
                   keep);
 }
@@ -106,7 +132,7 @@ DeviceReply Set(int32_t component, int32_t property, int32_t type, const QByteAr
     DeviceRequest.PropertyType = type;
     DeviceRequest.InData = data;
     DeviceRequest.InLength = int32_t(data.size());
-    return Finish(Logged(Kvo().KvoSet(DeviceHandle, DeviceRequest),
+    return Finish(Logged(Kvo().KvoSet(DeviceHandle, DeviceRequest), component,
                          [&] { return Fields("Set", component, "property", property); }),
                   keep);
 }
@@ -117,7 +143,7 @@ DeviceReply Call(int32_t component, int32_t function, const QByteArray &data, in
     DeviceRequest.Function = function;
     DeviceRequest.InLength = length;
     DeviceRequest.InData = data;
-    return Finish(Logged(Kvo().KvoCall(DeviceHandle, DeviceRequest),
+    return Finish(Logged(Kvo().KvoCall(DeviceHandle, DeviceRequest), component,
                          [&] { return Fields("Call", component, "function", function); }),
                   keep);
 }

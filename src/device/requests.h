@@ -32,9 +32,14 @@ struct DeviceReply {
 // buffer, poll mode, no aux text, enumeration from the start, LastResult 0.
 void PrepareRecord();
 
+// The open reader has no such unit (a PC/SC reader has no magnetic head):
+// its requests still go out as ever, but their KVO_ERR_NOT_SUPPORTED is no
+// longer logged call by call, until the next Open.
+void SetComponentAbsent(int32_t component);
+
 // The next device instance name (text). `restart` starts the list again.
 DeviceReply Enum(bool restart, Keep keep = Keep::Result);
-// Opens the named instance into DeviceHandle.
+// Opens the named instance into DeviceHandle; every unit counts as there again.
 DeviceReply Open(const QByteArray &name, Keep keep = Keep::Result);
 // Closes DeviceHandle.
 DeviceReply Close(Keep keep = Keep::Result);

@@ -1,6 +1,9 @@
 #include "device/resultname.h"
 
+#include "base/eventlog.h"
 #include "kvo/kvoapi.h"
+
+#include <QStringList>
 
 namespace pelmora {
 
@@ -21,9 +24,42 @@ constexpr NamedCode kNames[] = {
     {KVO_ERR_NOT_RESPONDING, "KVO_ERR_NOT_RESPONDING"},
     {KVO_ERR_BUFFER_TOO_SMALL, "KVO_ERR_BUFFER_TOO_SMALL"},
     {KVO_ERR_NO_EVENT, "KVO_ERR_NO_EVENT"},
+    {KVO_ERR_NO_SERVICE, "KVO_ERR_NO_SERVICE"},
 };
 
-const QString kPcscPrefix = QStringLiteral("PCSC: ");
+// Why the PC/SC instance `name` is missing, by what the library says of PC/SC.
+QString PcscFaultText(const QByteArray &name, const QString &configOrigin, const PcscReaders &pcsc)
+{
+    using Service = PcscReaders::Service;
+    switch (pcsc.service) {
+    case Service::NotServed:
+        return QStringLiteral(
+                   "This device library serves no PC/SC readers: it was built without pcsc-lite, or "
+                   "its configuration (") +
+               configOrigin +
+               QStringLiteral(") switches them off (\"pcsc\": {\"enabled\": false}). Choose another "
+                              "instance in Setup.");
+    case Service::Unreachable:
+        return QStringLiteral(
+            "pcscd, the PC/SC service, cannot be reached: it is not running, or not "
+            "installed. Start it (sudo systemctl start pcscd) or install it (sudo apt install "
+            "pcscd), plug the reader in and restart; or choose another instance in Setup.");
+    case Service::Running: break;
+    }
+    if (pcsc.names.isEmpty())
+        return QStringLiteral(
+            "pcscd lists no reader at all: is the reader plugged in, and its driver "
+            "installed? Plug the reader in and restart, or choose another instance in Setup.");
+    // Plugged in between the enumeration and this question.
+    if (pcsc.names.contains(name))
+        return QStringLiteral("pcscd lists it now: it was plugged in just after the program looked; restart "
+                              "to use it.");
+    QStringList others;
+    for (const QByteArray &other : pcsc.names)
+        others << QuotedBytes(other);
+    return QStringLiteral("pcscd lists no reader of that name, only ") + others.join(QStringLiteral(", ")) +
+           QStringLiteral(". Choose one of them in Setup, or plug the reader in and restart.");
+}
 
 } // namespace
 
@@ -44,7 +80,7 @@ QString OpenFailureText(const QString &name, int32_t code, const QString &config
 {
     QString text =
         QStringLiteral("Could not open \"") + name + QStringLiteral("\": ") + ResultText(code) + u'.';
-    if (name.startsWith(kPcscPrefix))
+    if (IsPcscName(name))
         return text + QStringLiteral(" Is pcscd running (systemctl start pcscd.socket)? Is the reader "
                                      "still plugged in? Check both, then press Setup to try again.");
     text += QStringLiteral(" The virtual reader uses ") + configOrigin + u'.';
@@ -54,15 +90,15 @@ QString OpenFailureText(const QString &name, int32_t code, const QString &config
     return text;
 }
 
-QString NotListedText(const QString &name, const QString &configOrigin)
+QString NotListedText(const QString &name, const QString &configOrigin, const PcscReaders &pcsc)
 {
-    QString text = QStringLiteral("The device instance \"") + name + QStringLiteral("\" is not listed.");
-    if (name.startsWith(kPcscPrefix))
-        return text + QStringLiteral(" pcscd lists no reader of that name: is pcscd running "
-                                     "(systemctl start pcscd.socket), and is the reader plugged in? "
-                                     "Choose another instance in Setup, or plug the reader in and restart.");
-    return text + QStringLiteral(" The virtual reader uses ") + configOrigin +
-           QStringLiteral("; choose one of its instances in Setup, or add this one to the configuration.");
+    const QString text =
+        QStringLiteral("The device instance \"") + name + QStringLiteral("\" is not listed.");
+    if (!IsPcscName(name))
+        return text + QStringLiteral(" The virtual reader uses ") + configOrigin +
+               QStringLiteral(
+                   "; choose one of its instances in Setup, or add this one to the configuration.");
+    return text + u' ' + PcscFaultText(name.toLatin1(), configOrigin, pcsc);
 }
 
 } // namespace pelmora

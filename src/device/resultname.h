@@ -1,6 +1,8 @@
 #pragma once
 // Result codes of the device library in words, for the event log.
 
+#include "device/pcscreaders.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -17,6 +19,9 @@ QString ResultText(int32_t code);
 // `configOrigin` tells where the virtual reader's configuration came from.
 QString OpenFailureText(const QString &name, int32_t code, const QString &configOrigin);
 // The same for a name that is not among the instances the library lists.
-QString NotListedText(const QString &name, const QString &configOrigin);
+// For a PC/SC name ("PCSC: ...") `pcsc` tells which fault it is: no
+// PC/SC service, a service with no reader, or one with other readers
+// (named); it is not read for any other name.
+QString NotListedText(const QString &name, const QString &configOrigin, const PcscReaders &pcsc);
 
 } // namespace pelmora

@@ -97,16 +97,19 @@ void CardSession::Start()
     LogEvent(QStringLiteral("Device instances listed: ") +
              (listed.isEmpty() ? QStringLiteral("none") : listed.join(u", ")));
 
+    flags_.NotListedWhy.clear();
     if (result == KVO_OK) {
         flags_.ConnectMessage.clear();
         flags_.DeviceFound = true;
     } else if (result == KVO_END_OF_LIST && instances == 0) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
-        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        LogEvent(flags_.NotListedWhy);
     } else if (result == KVO_END_OF_LIST) {
         flags_.ConnectMessage =
             QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
-        LogEvent(NotListedText(DeviceName, LibraryConfigOrigin()));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        LogEvent(flags_.NotListedWhy);
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
         flags_.ConnectMessage = QStringLiteral("Failed to Enumerate KVO devices");
@@ -208,6 +211,12 @@ void CardSession::OpenDeviceState()
     // Start-up configuration, in this order, whatever the results.
     Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
     const DeviceReply prepared = MagPrepare();
+    // A reader without a magnetic head (a PC/SC reader) refuses every stripe
+    // request of every card: said once here, not at each refusal.
+    if (prepared.result == KVO_ERR_NOT_SUPPORTED) {
+        LogEvent(QStringLiteral("Magnetic stripe: this reader has no magnetic head"));
+        SetComponentAbsent(KVO_COMP_MAGREADER);
+    }
     Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE, QByteArray(1, PowerFailDetectEnable ? 1 : 0));
     Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
     Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
@@ -219,6 +228,7 @@ void CardSession::OpenDeviceState()
                  PowerFailDetectEnable ? QStringLiteral("on") : QStringLiteral("off")));
 
     firstStatusAfterOpen_ = true;
+    cardThere_ = false; // not known until the transport says
     RemoveCard();
 }
 
@@ -242,10 +252,17 @@ bool CardSession::ReadTransportStatus(int &status)
         return false;
     }
     status = reply.byte(0);
+    // An eject or release made before a card was seen is told once this
+    // status shows that a card was there.
+    const bool card = (status & KVO_TR_ANY_CARD) != 0;
+    if (card && !unsaidRemoval_.isEmpty())
+        LogEvent(unsaidRemoval_);
+    unsaidRemoval_.clear();
+    cardThere_ = cardThere_ || card;
     if (firstStatusAfterOpen_) {
         firstStatusAfterOpen_ = false;
         // The open ends with RemoveCard, so such a card is never read: say why.
-        if (status & KVO_TR_ANY_CARD)
+        if (card)
             LogEvent(
                 QStringLiteral("Card not read: a card was in the reader when the session started; take it "
                                "out and put it in again"));
@@ -364,7 +381,7 @@ void CardSession::WaitCardRemovedState()
     if (reader_.Manual) {
         if (CardPresent(status))
             return;
-        LogEvent(QStringLiteral("Card removed"));
+        CardGoneFromReader();
         if (MSRReadDirManual != 0 && flags_.ReadPending)
             ReadStripe(); // the read made as the card was pulled out
         flags_.ReadPending = false;
@@ -379,7 +396,7 @@ void CardSession::WaitCardRemovedState()
             host_.ShowStatus(QStringLiteral(" Manually Remove Card....OR....Press Eject Button"));
         return;
     }
-    LogEvent(QStringLiteral("Card removed"));
+    CardGoneFromReader();
     MagPrepare();
     TransportProperty3On();
     host_.CardGone();
@@ -399,9 +416,23 @@ void CardSession::WaitCardUnseatedState()
     SetState(SessionStep::WaitCardRemovedState);
 }
 
+void CardSession::CardGoneFromReader()
+{
+    if (cardThere_)
+        LogEvent(QStringLiteral("Card removed"));
+    cardThere_ = false;
+}
+
 void CardSession::RemoveCard()
 {
-    LogEvent(reader_.Manual ? QStringLiteral("Card released") : QStringLiteral("Card ejected"));
+    // The transport is told to let go whether or not a card is there (the
+    // open does so before the first status read); the log speaks of a card
+    // only once one has been seen.
+    const QString line = reader_.Manual ? QStringLiteral("Card released") : QStringLiteral("Card ejected");
+    if (cardThere_)
+        LogEvent(line);
+    else
+        unsaidRemoval_ = line;
     MagPrepare();
     if (reader_.Manual) {
         TransportProperty3On();

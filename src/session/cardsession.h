@@ -37,6 +37,7 @@ struct SessionFlags {
     bool DeviceFound = false;  // DeviceName is worth opening
     bool DeviceOpen = false;   // DeviceHandle is ours
     QString ConnectMessage;    // why the device was not found
+    QString NotListedWhy;      // the event log's reasons for a name not listed
 };
 
 class CardSession {
@@ -105,6 +106,8 @@ private:
     // Closes the device if it is open, without storing the result.
     void CloseDevice();
     void LogOpenFailure(int32_t result);
+    // The reader has been seen empty: "Card removed" if a card was there.
+    void CardGoneFromReader();
 
     SessionHost &host_;
     ReaderIdentity reader_;
@@ -117,6 +120,12 @@ private:
     // The first transport status after an open is still to come: a card in
     // it was in the reader before the session began.
     bool firstStatusAfterOpen_ = false;
+    // A card has been seen in the reader since it was last seen empty (or
+    // opened): only such a card is logged as ejected, released or removed.
+    bool cardThere_ = false;
+    // The eject or release line of a RemoveCard that knew of no card; the
+    // next status read logs it if it shows one, else drops it.
+    QString unsaidRemoval_;
 };
 
 } // namespace pelmora

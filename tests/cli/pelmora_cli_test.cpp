@@ -188,6 +188,30 @@ TEST_F(PelmoraCli, ReadFailuresExitOne)
                                          "Faulty_NoOpen could not be opened\n"));
 }
 
+TEST_F(PelmoraCli, AMissingPcscReaderIsExplainedByWhatPcscdSays)
+{
+    // Whatever pcscd does here, the reason is one of three.
+    const QRegularExpression why(
+        QStringLiteral("^pelmora-cli: The device instance \"PCSC: Nowhere 00 00\" is not listed\\. "
+                       "(pcscd, the PC/SC service, cannot be reached|pcscd lists no reader at all|"
+                       "pcscd lists no reader of that name, only \"PCSC: )"));
+    const QString device = QStringLiteral("PCSC: Nowhere 00 00");
+
+    const Outcome read = Run({QStringLiteral("read"), QStringLiteral("--device"), device});
+    EXPECT_EQ(read.exitCode, 1);
+    const QStringList lines = read.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << read.err.toStdString();
+    EXPECT_EQ(lines[0],
+              QStringLiteral("pelmora-cli: Could not find device instance named PCSC: Nowhere 00 00"));
+    EXPECT_TRUE(lines[1].contains(why)) << lines[1].toStdString();
+
+    const Outcome apdu =
+        Run({QStringLiteral("apdu"), QStringLiteral("--device"), device, QStringLiteral("00A4040000")});
+    EXPECT_EQ(apdu.exitCode, 1);
+    EXPECT_TRUE(apdu.err.contains(why)) << apdu.err.toStdString();
+    EXPECT_TRUE(apdu.out.isEmpty());
+}
+
 TEST_F(PelmoraCli, ApduToASamPrintsEachExchange)
 {
     const Outcome select = Run({QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),

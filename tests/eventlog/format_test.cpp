@@ -231,6 +231,7 @@ TEST(EventLogFormat, ResultCodesByName)
         {122, "KVO_ERR_BUFFER_TOO_SMALL (122)"},
         {259, "KVO_ERR_NO_EVENT (259)"},
         {1460, "KVO_ERR_TIMEOUT (1460)"},
+        {1062, "KVO_ERR_NO_SERVICE (1062)"},
         {-7, "code -7 (-7)"},
     };
     for (const auto &c : cases)
@@ -250,10 +251,59 @@ TEST(EventLogFormat, AMissingReaderIsExplained)
     EXPECT_TRUE(virt.contains(origin));
     EXPECT_TRUE(virt.contains(QStringLiteral("openFails")));
 
-    EXPECT_TRUE(NotListedText(QStringLiteral("PCSC: Gone"), origin).contains(QStringLiteral("pcscd")));
-    const QString missing = NotListedText(QStringLiteral("Nowhere"), origin);
+    const QString missing = NotListedText(QStringLiteral("Nowhere"), origin, {});
     EXPECT_TRUE(missing.contains(QStringLiteral("\"Nowhere\" is not listed")));
     EXPECT_TRUE(missing.contains(origin));
+}
+
+TEST(EventLogFormat, APcscReaderNotListedIsExplainedByWhatPcscdSays)
+{
+    using Service = PcscReaders::Service;
+    const QString origin = QStringLiteral("/home/u/.config/pelmora/vreader.json");
+    const struct {
+        const char *name;
+        PcscReaders pcsc;
+        QStringList says;
+        QStringList neverSays;
+    } cases[] = {
+        {"PCSC: Desk 00 00",
+         {Service::Unreachable, {}},
+         {"The device instance \"PCSC: Desk 00 00\" is not listed.", "cannot be reached",
+          "sudo systemctl start pcscd", "apt install pcscd"},
+         {"lists no reader", origin}},
+        {"PCSC: Desk 00 00",
+         {Service::Running, {}},
+         {"The device instance \"PCSC: Desk 00 00\" is not listed.", "pcscd lists no reader at all",
+          "plugged in"},
+         {"cannot be reached", "systemctl", origin}},
+        {"PCSC: Desk 00 00",
+         {Service::Running, {"PCSC: Tap pad 00 00", "PCSC: SAM box 01 00"}},
+         {"pcscd lists no reader of that name", "\"PCSC: Tap pad 00 00\", \"PCSC: SAM box 01 00\"", "Setup"},
+         {"cannot be reached", "no reader at all", origin}},
+        // Plugged in between the enumeration and the question.
+        {"PCSC: Desk 00 00",
+         {Service::Running, {"PCSC: Desk 00 00"}},
+         {"pcscd lists it now", "restart"},
+         {"lists no reader", "cannot be reached"}},
+        {"PCSC: Desk 00 00",
+         {Service::NotServed, {}},
+         {"is not listed.", "pcsc-lite", origin},
+         {"cannot be reached", "lists no reader"}},
+        // A name of the virtual reader is explained by its configuration,
+        // whatever pcscd says.
+        {"Nowhere",
+         {Service::Unreachable, {}},
+         {"The device instance \"Nowhere\" is not listed.", origin},
+         {"pcscd"}},
+    };
+    for (const auto &c : cases) {
+        const QString text = NotListedText(QString::fromLatin1(c.name), origin, c.pcsc);
+        SCOPED_TRACE(text.toStdString());
+        for (const QString &part : c.says)
+            EXPECT_TRUE(text.contains(part)) << part.toStdString();
+        for (const QString &part : c.neverSays)
+            EXPECT_FALSE(text.contains(part)) << part.toStdString();
+    }
 }
 
 TEST(EventLogFormat, MagneticReads)

@@ -116,6 +116,107 @@ TEST_F(EventLogRun, ACardInTheReaderWhenTheSessionStartsIsExplainedOnce)
     EXPECT_EQ(CountContaining(why), 0);
 }
 
+TEST_F(EventLogRun, EjectReleaseAndRemovalAreLoggedOnlyForACardThatWasThere)
+{
+    WriteSetting(QStringLiteral("SmartCardEnable"), 0);
+    constexpr int kMotorisedIn = KVO_TR_AT_SLOT | KVO_TR_TAKEN_IN, kManualIn = KVO_TR_AT_SLOT | KVO_TR_SEATED;
+    const struct {
+        const char *model;
+        bool cardAtStart;
+        int inserted; // the transport status with a card in
+        const char *gone;
+    } cases[] = {
+        {"Tolvane M2", false, kMotorisedIn, "Card ejected"},
+        {"Tolvane M2", true, kMotorisedIn, "Card ejected"},
+        {"Tolvane M1", false, kManualIn, "Card released"},
+        {"Tolvane M1", true, kManualIn, "Card released"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.cardAtStart ? ", card at start" : ", empty at start"));
+        form.reset();
+        Log().Clear();
+        kvo.model = c.model;
+        kvo.transportStatus = c.cardAtStart ? c.inserted : 0;
+        Load();
+        Tick(4);
+        kvo.transportStatus = 0; // taken out, or never there
+        Tick(3);
+        ASSERT_EQ(form->Session().State(), 3);
+        const int once = c.cardAtStart ? 1 : 0;
+        EXPECT_EQ(CountContaining(QString::fromLatin1(c.gone)), once)
+            << Log().Lines().join(u'\n').toStdString();
+        EXPECT_EQ(CountContaining(QStringLiteral("Card removed")), once);
+
+        // The Eject button on an empty reader: nothing to tell of a card.
+        Log().Clear();
+        form->Session().RemoveCard();
+        Tick(3);
+        EXPECT_EQ(form->Session().State(), 3);
+        EXPECT_TRUE(Log().Lines().filter(QStringLiteral("Card ")).isEmpty())
+            << Log().Lines().join(u'\n').toStdString();
+
+        // A card of the cycle is let go and seen to leave, as ever.
+        kvo.transportStatus = c.inserted;
+        Tick(3);
+        kvo.transportStatus = 0;
+        Tick(3);
+        EXPECT_EQ(form->Session().State(), 3);
+        EXPECT_EQ(CountContaining(QString::fromLatin1(c.gone)), 1) << Log().Lines().join(u'\n').toStdString();
+        EXPECT_EQ(CountContaining(QStringLiteral("Card removed")), 1);
+    }
+}
+
+TEST_F(EventLogRun, AReaderWithoutAMagneticHeadIsSaidOnceForEachOpen)
+{
+    const QString noHead = QStringLiteral("Magnetic stripe: this reader has no magnetic head");
+    const QString failedMag = QStringLiteral("Device call failed: Call component 1 ");
+    WriteSetting(QStringLiteral("SmartCardEnable"), 0);
+    // A PC/SC reader refuses every request to the magnetic head.
+    bool refuse = true;
+    for (const char *op : {"Get", "Set", "Call"})
+        kvo.On(op, KVO_COMP_MAGREADER, -1, [&refuse](DeviceRecord &r) {
+            if (refuse)
+                return int32_t{KVO_ERR_NOT_SUPPORTED};
+            r.Status = KVO_STATUS_DONE;
+            return int32_t{KVO_OK};
+        });
+
+    // Two cards, then the reader opened again and one more card.
+    const auto run = [&] {
+        form.reset();
+        Log().Clear();
+        kvo.nextHandle = 81;
+        Connected("PC/SC Reader");
+        for (int card = 0; card < 3; ++card) {
+            if (card == 2) {
+                form->Session().SetState(SessionStep::ConnectState);
+                Tick(2);
+            }
+            kvo.transportStatus = KVO_TR_AT_SLOT | KVO_TR_SEATED;
+            Tick(3);
+            kvo.transportStatus = 0;
+            Tick(3);
+            EXPECT_EQ(form->Session().State(), 3) << card;
+            if (refuse && card == 1) {
+                EXPECT_EQ(CountContaining(noHead), 1) << Log().Lines().join(u'\n').toStdString();
+                EXPECT_EQ(CountContaining(failedMag), 1);
+            }
+        }
+        return kvo.Lines();
+    };
+
+    const QStringList refused = run();
+    EXPECT_EQ(CountContaining(noHead), 2);
+    EXPECT_EQ(CountContaining(failedMag), 2); // the preparation of each open
+    EXPECT_EQ(CountContaining(QStringLiteral("magnetic read not prepared (KVO_ERR_NOT_SUPPORTED (50))")), 2);
+
+    // Only the words differ: the session sends what it sends to a reader with a head.
+    refuse = false;
+    const QStringList answered = run();
+    EXPECT_EQ(CountContaining(noHead), 0);
+    EXPECT_EQ(answered, refused);
+}
+
 TEST_F(EventLogRun, AFailedDeviceCallIsLoggedWithItsCodeAndTheReaderAsLost)
 {
     Connected("Tolvane M2");
@@ -140,12 +241,42 @@ TEST_F(EventLogRun, AReaderThatWillNotOpenIsExplainedOnce)
     EXPECT_EQ(CountContaining(QStringLiteral("The virtual reader uses ")), 1);
 }
 
-TEST_F(EventLogRun, ANameNotListedIsExplained)
+TEST_F(EventLogRun, APcscNameNotListedIsExplainedByWhatTheLibrarySaysOfPcscd)
 {
-    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Gone 00 00"));
+    const struct {
+        int32_t result;
+        QList<QByteArray> readers;
+        const char *says;
+    } cases[] = {
+        {KVO_ERR_NO_SERVICE,
+         {},
+         "\"PCSC: Gone 00 00\" is not listed. pcscd, the PC/SC service, cannot be reached"},
+        {KVO_OK, {}, "\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader at all"},
+        {KVO_OK,
+         {"PCSC: Desk 00 00", "PCSC: Pad 01 00"},
+         "\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader of that name, only \"PCSC: Desk 00 00\", "
+         "\"PCSC: Pad 01 00\"."},
+    };
+    for (const auto &c : cases) {
+        form.reset();
+        Log().Clear();
+        kvo.pcscResult = c.result;
+        kvo.pcscReaders = c.readers;
+        kvo.instances = {"Vantrel_COM1"};
+        for (const QByteArray &name : c.readers)
+            kvo.instances.push_back(name);
+        WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Gone 00 00"));
+        Load();
+        EXPECT_EQ(CountContaining(QString::fromLatin1(c.says)), 1) << Log().Lines().join(u'\n').toStdString();
+    }
+
+    // A name of the virtual reader's is explained without asking about pcscd.
+    form.reset();
+    kvo.pcscQueries = 0;
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Nowhere"));
     Load();
-    EXPECT_EQ(CountContaining(QStringLiteral("\"PCSC: Gone 00 00\" is not listed. pcscd lists no reader")),
-              1);
+    EXPECT_EQ(CountContaining(QStringLiteral("\"Nowhere\" is not listed. The virtual reader uses ")), 1);
+    EXPECT_EQ(kvo.pcscQueries, 0);
 }
 
 TEST_F(EventLogRun, TheCommandLineDeviceServesThisRunOnly)

@@ -321,6 +321,45 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
 }
 
+TEST_F(ProgramOnPcsc, AReaderNotListedIsExplainedWithTheReadersPcscdHas)
+{
+    Log().Clear();
+    WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("PCSC: Nowhere 00 00"));
+    form = std::make_unique<frmMain>(frmMain::Options{false});
+    form->Form_Load();
+    EXPECT_FALSE(form->Session().Flags().DeviceFound);
+    const QStringList why = Log().Lines().filter(
+        QStringLiteral("\"PCSC: Nowhere 00 00\" is not listed. pcscd lists no reader of that name, only "));
+    ASSERT_EQ(why.size(), 1) << Log().Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(why[0].contains(QStringLiteral("\"") + QString::fromStdString(pcsc_stack::VpcdInstance()) +
+                                QStringLiteral("\"")))
+        << why[0].toStdString();
+}
+
+TEST_F(ProgramOnPcsc, TheLogSaysOnceThatThereIsNoMagneticHeadAndTellsOfCardsThatWereThere)
+{
+    Log().Clear();
+    StartOnPcsc();
+    const auto count = [](const QString &text) { return Log().Lines().filter(text).size(); };
+    // The reader was empty at the start: nothing was released or removed.
+    EXPECT_EQ(count(QStringLiteral("Card released")), 0) << Log().Lines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("Card removed")), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(InsertAndProcess({"chip_id"}));
+        card.Pull();
+        ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    }
+    const QString log = Log().Lines().join(u'\n');
+    EXPECT_EQ(count(QStringLiteral("Magnetic stripe: this reader has no magnetic head")), 1)
+        << log.toStdString();
+    // The preparation at the open is the one stripe request logged as failed.
+    EXPECT_EQ(count(QStringLiteral("Device call failed: Call component 1 ")), 1) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("component 1 ")), 1);
+    EXPECT_EQ(count(QStringLiteral("Card released")), 2);
+    EXPECT_EQ(count(QStringLiteral("Card removed")), 2);
+}
+
 TEST_F(ProgramOnPcsc, TheCardButtonOnAnEmptyReaderSaysNoChipAnswered)
 {
     Log().Clear();

@@ -152,6 +152,13 @@ int32_t ScriptedKvo::KvoWait(int32_t handle, DeviceRecord &r)
     return result;
 }
 
+int32_t ScriptedKvo::KvoPcscReaders(QList<QByteArray> &names)
+{
+    ++pcscQueries;
+    names = pcscResult == 0 ? pcscReaders : QList<QByteArray>();
+    return pcscResult;
+}
+
 void SetReply(DeviceRecord &r, const QByteArray &bytes)
 {
     r.OutData = bytes;

@@ -41,6 +41,11 @@ public:
     int32_t softwareIdResult = 0;
     int transportStatus = 0; // component 130, property 0 (low byte)
     int32_t transportResult = 0;
+    // What KvoPcscReaders answers: pcscd up with these readers' instances,
+    // or a failure code (1062 no pcscd, 50 no PC/SC); never a recorded call.
+    int32_t pcscResult = 0;
+    QList<QByteArray> pcscReaders;
+    int pcscQueries = 0;
 
     // A rule answers requests of one operation on one component with one
     // function (Call, Wait) or property (Get, Set); -1 matches any. Newer
@@ -65,6 +70,7 @@ public:
     int32_t KvoSet(int32_t handle, DeviceRecord &request) override;
     int32_t KvoCall(int32_t handle, DeviceRecord &request) override;
     int32_t KvoWait(int32_t handle, DeviceRecord &request) override;
+    int32_t KvoPcscReaders(QList<QByteArray> &names) override;
 
 private:
     struct Rule {

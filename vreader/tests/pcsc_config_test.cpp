@@ -91,4 +91,19 @@ TEST(PcscConfig, AnUnusableSectionMakesTheLibraryFallBack)
     KvoReloadConfig(nullptr);
 }
 
+TEST(PcscConfig, SwitchedOffTheLibraryHasNoPcscReadersToReport)
+{
+    ASSERT_EQ(KvoLoadConfigText(R"({
+      "pcsc": { "enabled": false },
+      "models": [ { "name": "Tolvane M2", "transport": "motorised" } ],
+      "instances": [ { "name": "Only_One", "model": "Tolvane M2" } ] })"),
+              KVO_OK);
+    char text[256] = {'x'};
+    EXPECT_EQ(KvoPcscReaders(text, sizeof text), KVO_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(text[0], 'x'); // nothing written
+    EXPECT_EQ(KvoPcscReaders(nullptr, 16), KVO_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(KvoPcscReaders(text, -1), KVO_ERR_BAD_ARGUMENT);
+    KvoReloadConfig(nullptr);
+}
+
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,6 +179,27 @@ TEST_F(PcscStack, TheReaderIsListedAfterTheConfiguredInstancesAndShowsItsCard)
     ASSERT_TRUE(Insert({"chip_id"}));
     card.Pull();
     EXPECT_TRUE(pcsc_stack::WithinRealTime(5s, [&] { return Status() == 0x00; }));
+}
+
+TEST_F(PcscStack, TheReadersPcscdListsAreReportedAsTheInstancesTheyMake)
+{
+    std::vector<char> text(4096, 'x');
+    ASSERT_EQ(KvoPcscReaders(text.data(), static_cast<int32_t>(text.size())), KVO_OK);
+    // Names ended by a zero byte each, the list by an empty one.
+    std::vector<std::string> names;
+    const char *at = text.data();
+    for (; *at; at += std::strlen(at) + 1)
+        names.emplace_back(at);
+    EXPECT_NE(std::find(names.begin(), names.end(), pcsc_stack::VpcdInstance()), names.end());
+    for (const std::string &name : names)
+        EXPECT_EQ(name.rfind("PCSC: ", 0), 0u) << name;
+
+    // The list fits its own length exactly; one byte less and nothing is written.
+    const auto size = static_cast<int32_t>(at - text.data() + 1);
+    EXPECT_EQ(KvoPcscReaders(text.data(), size), KVO_OK);
+    std::vector<char> small(static_cast<size_t>(size - 1), 'x');
+    EXPECT_EQ(KvoPcscReaders(small.data(), size - 1), KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(small, std::vector<char>(small.size(), 'x'));
 }
 
 struct Mode {

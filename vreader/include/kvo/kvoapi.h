@@ -50,7 +50,8 @@ enum {
     KVO_ERR_TIMEOUT = 1460,
     KVO_ERR_NOT_RESPONDING = 121,
     KVO_ERR_BUFFER_TOO_SMALL = 122,
-    KVO_ERR_NO_EVENT = 259
+    KVO_ERR_NO_EVENT = 259,
+    KVO_ERR_NO_SERVICE = 1062 /* a service the library needs (pcscd) cannot be reached */
 };
 
 /* Completion status values found in Status. */
@@ -92,6 +93,19 @@ int32_t KvoLoadConfigText(const char *json);
  * fit `capacity` bytes.
  */
 int32_t KvoConfigOrigin(char *text, int32_t capacity);
+
+/*
+ * The PC/SC readers as pcscd lists them now (asked afresh; the list KvoEnum
+ * walks stays as it was taken): the names of the instances they make, as
+ * KvoEnum lists them ("PCSC: " and the reader's name), each NUL-terminated,
+ * the list ended by an empty name, so that no reader at all is one zero
+ * byte. KVO_ERR_NO_SERVICE (nothing written) when pcscd cannot be reached,
+ * KVO_ERR_NOT_SUPPORTED when the library lists no PC/SC readers (built
+ * without pcsc-lite, or switched off in its configuration), and
+ * KVO_ERR_BUFFER_TOO_SMALL (nothing written) when the list does not fit
+ * `capacity` bytes.
+ */
+int32_t KvoPcscReaders(char *text, int32_t capacity);
 
 /*
  * The request/reply trace goes to `path` from now on, whatever the

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using vreader::Bytes;
 using vreader::Command;
@@ -191,6 +192,26 @@ int32_t KvoConfigOrigin(char *text, int32_t capacity)
         if (origin.size() + 1 > static_cast<size_t>(capacity))
             return int32_t{KVO_ERR_BUFFER_TOO_SMALL};
         std::memcpy(text, origin.c_str(), origin.size() + 1);
+        return int32_t{KVO_OK};
+    });
+}
+
+int32_t KvoPcscReaders(char *text, int32_t capacity)
+{
+    return Guarded([&] {
+        if (!text || capacity < 0)
+            return int32_t{KVO_ERR_BAD_ARGUMENT};
+        std::vector<std::string> names;
+        if (const int32_t code = Library::Instance().PcscReaders(names))
+            return code;
+        // Each name with its zero byte, then the empty name that ends the list.
+        std::string list;
+        for (const std::string &name : names)
+            list.append(name).push_back('\0');
+        list.push_back('\0');
+        if (list.size() > static_cast<size_t>(capacity))
+            return int32_t{KVO_ERR_BUFFER_TOO_SMALL};
+        std::memcpy(text, list.data(), list.size());
         return int32_t{KVO_OK};
     });
 }

@@ -248,6 +248,22 @@ int32_t Library::Enumerate(int32_t position, std::string &name)
     return KVO_END_OF_LIST;
 }
 
+int32_t Library::PcscReaders(std::vector<std::string> &names)
+{
+    std::lock_guard lock(mutex_);
+    names.clear();
+    if (!pcsc::SystemHasPcsc())
+        return KVO_ERR_NOT_SUPPORTED;
+    pcsc::Instances::Listing listing = pcsc_.Ask();
+    switch (listing.service) {
+    case pcsc::Instances::Service::Off: return KVO_ERR_NOT_SUPPORTED;
+    case pcsc::Instances::Service::Unreachable: return KVO_ERR_NO_SERVICE;
+    case pcsc::Instances::Service::Running: break;
+    }
+    names = std::move(listing.names);
+    return KVO_OK;
+}
+
 int32_t Library::Open(const char *name, int32_t &handle)
 {
     std::lock_guard lock(mutex_);

@@ -48,6 +48,9 @@ public:
     // Who is told when the trace cannot be written.
     void OnTraceFailure(TraceFailureHandler handler);
 
+    // The PC/SC instances pcscd's readers make now (KvoPcscReaders): KVO_OK,
+    // KVO_ERR_NO_SERVICE without pcscd, KVO_ERR_NOT_SUPPORTED without PC/SC.
+    int32_t PcscReaders(std::vector<std::string> &names);
     // The name of instance `position` (0 first); KVO_END_OF_LIST past the end.
     int32_t Enumerate(int32_t position, std::string &name);
     int32_t Open(const char *name, int32_t &handle);

@@ -64,5 +64,7 @@ using Connector = std::function<std::unique_ptr<Context>()>;
 // pcscd through libpcsclite; in a build without pcsc-lite, a connector
 // that never reaches anything.
 Connector SystemConnector();
+// Whether the library was built with pcsc-lite (SystemConnector can reach pcscd).
+bool SystemHasPcsc();
 
 } // namespace vreader::pcsc

@@ -14,15 +14,23 @@ void Instances::Configure(Config config)
 
 void Instances::Refresh()
 {
-    names_.clear();
+    names_ = Ask().names;
+}
+
+Instances::Listing Instances::Ask() const
+{
+    Listing listing;
     if (!config_.enabled)
-        return;
+        return listing;
+    listing.service = Service::Unreachable;
     const std::unique_ptr<Context> context = connector_();
     std::vector<std::string> readers;
     if (!context || context->ListReaders(readers) != Result::Ok)
-        return;
+        return listing;
+    listing.service = Service::Running;
     for (const Readers &instance : GroupReaders(readers, config_))
-        names_.push_back(std::string(Device::kNamePrefix) + instance.Named());
+        listing.names.push_back(std::string(Device::kNamePrefix) + instance.Named());
+    return listing;
 }
 
 std::shared_ptr<Device> Instances::Open(const std::string &name, int32_t &code) const

@@ -175,4 +175,9 @@ Connector SystemConnector()
     };
 }
 
+bool SystemHasPcsc()
+{
+    return true;
+}
+
 } // namespace vreader::pcsc

@@ -10,4 +10,9 @@ Connector SystemConnector()
     return []() -> std::unique_ptr<Context> { return nullptr; };
 }
 
+bool SystemHasPcsc()
+{
+    return false;
+}
+
 } // namespace vreader::pcsc
