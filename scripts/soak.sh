@@ -303,7 +303,7 @@ sample() {
 echo
 echo "Soak: $target cards on $device (scripts/soak-deck.json), display $display, pid $pid"
 echo "(three ticks of 200 ms a card, 5 s for the two cards the transport cannot take in:"
-echo " about a quarter of an hour a thousand cards)"
+echo " about 13 minutes a thousand cards)"
 echo
 printf '%7s | %7s | %9s | %4s | %7s\n' cards elapsed "VmRSS kB" fds threads
 echo "--------|---------|-----------|------|--------"
