@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <vector>
 
 namespace pelmora {
 
@@ -43,11 +44,34 @@ QRect WrapButton::WrappedTextRect() const
     return Wrapped(CaptionFont(), CaptionRect(), text());
 }
 
+namespace {
+
+// Every setPalette() gives the button's palette a new cache key, even with
+// the colours it had before, and the style keys the pictures it keeps of a
+// bevel on that key: a button that changes colour with each card (Encode)
+// would leave new pictures behind each time. Painting with one kept palette
+// for each set of colours makes a look that comes again reuse its picture.
+const QPalette &KeptPalette(const QPalette &palette)
+{
+    static std::vector<QPalette> kept;
+    for (const QPalette &k : kept)
+        if (k == palette)
+            return k;
+    // A handful of looks in practice; a bound all the same.
+    if (kept.size() >= 32)
+        kept.erase(kept.begin());
+    kept.push_back(palette);
+    return kept.back();
+}
+
+} // namespace
+
 void WrapButton::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.palette = KeptPalette(option.palette);
     p.drawControl(QStyle::CE_PushButtonBevel, option);
     p.setFont(CaptionFont());
     p.drawItemText(CaptionRect(), kTextFlags, option.palette, isEnabled(), text(), QPalette::ButtonText);
