@@ -59,22 +59,8 @@ trap cleanup EXIT
 fail() { echo "bench: $*" >&2; exit 1; }
 
 # An Xvfb of our own on the first free display number from 60; sets $display.
-start_display() {
-    local n
-    for ((n = 60; n < 100; ++n)); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
-        started+=($!)
-        display_pid=$!
-        display=:$n
-        for _ in $(seq 100); do
-            [ -e "/tmp/.X11-unix/X$n" ] && return 0
-            sleep 0.05
-        done
-        fail "Xvfb $display did not start"
-    done
-    fail "no free display number"
-}
+# shellcheck source=scripts/xvfb-display.sh
+source "$root/scripts/xvfb-display.sh"
 
 stop_display() {
     kill "$1" 2>/dev/null || true
