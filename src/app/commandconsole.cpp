@@ -5,10 +5,7 @@
 #include "base/linetext.h"
 #include "base/wholefile.h"
 #include "device/contractnames.h"
-#include "device/devicerecord.h"
-#include "device/requests.h"
 #include "device/resultname.h"
-#include "kvo/contract.h"
 #include "smartcard/apdu.h"
 #include "smartcard/apduscript.h"
 #include "smartcard/scevents.h"
@@ -73,17 +70,6 @@ void FillCombo(QComboBox *box, const std::vector<ContractName> &names)
         box->addItem(QStringLiteral("%1 (%2)").arg(n.name).arg(n.number), n.number);
 }
 
-const char *OperationName(CommandConsole::Operation op)
-{
-    switch (op) {
-    case CommandConsole::Operation::Get: return "Get";
-    case CommandConsole::Operation::Set: return "Set";
-    case CommandConsole::Operation::Call: return "Call";
-    case CommandConsole::Operation::Wait: return "Wait";
-    }
-    return "";
-}
-
 QString NameOf(const std::vector<ContractName> &names, int32_t number)
 {
     for (const ContractName &n : names)
@@ -97,7 +83,7 @@ QString NameOf(const std::vector<ContractName> &names, int32_t number)
 CommandConsole::CommandConsole(SmartCardReader &reader, RequestGate &gate, std::function<bool()> deviceOpen,
                                QWidget *owner)
     : QWidget(owner, Qt::Window), reader_(reader), gate_(gate), deviceOpen_(std::move(deviceOpen)),
-      channel_(reader)
+      runner_(reader)
 {
     setObjectName(QStringLiteral("frmCommands"));
     setWindowTitle(QStringLiteral("Commands"));
@@ -119,7 +105,7 @@ QWidget *CommandConsole::BuildApduTab()
     for (uint8_t slot = 0; slot <= 7; ++slot)
         targetBox_->addItem(SlotName(slot), slot);
     connect(targetBox_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { target_ = uint8_t(targetBox_->itemData(index).toInt()); });
+            [this](int index) { runner_.SetTarget(uint8_t(targetBox_->itemData(index).toInt())); });
 
     auto *reset = new QPushButton(QStringLiteral("&Reset"));
     reset->setToolTip(QStringLiteral("Activate the target again and show its ATR"));
@@ -232,28 +218,34 @@ void CommandConsole::SaveTranscript()
         Say(QStringLiteral("! Not saved: ") + *failure);
 }
 
-bool CommandConsole::EnsureActive(bool again)
+void CommandConsole::ShowTarget(const TargetReady &ready)
+{
+    const QString slot = SlotName(runner_.Target());
+    switch (ready.kind) {
+    case TargetReady::Kind::Ready: break;
+    case TargetReady::Kind::Activated: Say(slot + QStringLiteral(": ATR ") + SpacedHex(ready.Atr)); break;
+    case TargetReady::Kind::PoweredAgain:
+        Say(slot + QStringLiteral(": powered up again, ATR ") + SpacedHex(ready.Atr));
+        break;
+    case TargetReady::Kind::Failed: Say(QStringLiteral("! ") + OneLineText(ready.Failure)); break;
+    }
+}
+
+bool CommandConsole::EnsureReady(bool reset)
 {
     if (!deviceOpen_()) {
         Say(QStringLiteral("! The reader is not open"));
         return false;
     }
-    if (!again && channel_.Active() && channel_.Slot() == target_)
-        return true;
-    QString failure;
-    const std::optional<QByteArray> atr = channel_.Activate(target_, &failure);
-    if (!atr) {
-        Say(QStringLiteral("! ") + OneLineText(failure));
-        return false;
-    }
-    Say(SlotName(target_) + QStringLiteral(": ATR ") + SpacedHex(*atr));
-    return true;
+    const TargetReady ready = runner_.Ready(reset);
+    ShowTarget(ready);
+    return ready.Ok();
 }
 
-ApduExchange CommandConsole::Exchange(const QByteArray &command)
+void CommandConsole::ShowStep(const StepOutcome &outcome)
 {
-    const std::vector<ApduExchange> exchanges = channel_.Transmit(command);
-    for (const ApduExchange &e : exchanges) {
+    ShowTarget(outcome.target);
+    for (const ApduExchange &e : outcome.exchanges) {
         Say(QStringLiteral("> ") + SpacedHex(e.Command) +
             (e.FollowUp ? QStringLiteral("   (follow-up)") : QString()));
         if (!e.Answered) {
@@ -264,7 +256,6 @@ ApduExchange CommandConsole::Exchange(const QByteArray &command)
             Say(QStringLiteral("< ") + row);
         Say(ExchangeStatusLine(e));
     }
-    return exchanges.back();
 }
 
 void CommandConsole::SendText(const QString &text)
@@ -279,14 +270,20 @@ void CommandConsole::SendText(const QString &text)
         return;
     }
     gate_.Run([this, bytes = *command] {
-        if (EnsureActive(false))
-            Exchange(bytes);
+        if (!deviceOpen_()) {
+            Say(QStringLiteral("! The reader is not open"));
+            return;
+        }
+        ScriptStep step;
+        step.command = bytes;
+        // A command typed by hand is shown whatever its status word says.
+        ShowStep(runner_.Run(step, QStringLiteral("the command")));
     });
 }
 
 void CommandConsole::ResetTarget()
 {
-    gate_.Run([this] { EnsureActive(true); });
+    gate_.Run([this] { EnsureReady(true); });
 }
 
 bool CommandConsole::RunScript(const QString &script)
@@ -301,22 +298,14 @@ bool CommandConsole::RunScript(const QString &script)
     // Run later when a card step holds the gate: the script is kept by value.
     auto passed = std::make_shared<bool>(false);
     gate_.Run([this, parsed, passed] {
-        if (!EnsureActive(false))
+        if (!EnsureReady(false))
             return;
         for (const ScriptStep &step : parsed.steps) {
-            if (step.kind == ScriptStep::Kind::Reset) {
-                if (!EnsureActive(true))
-                    return;
-                continue;
-            }
-            const ApduExchange last = Exchange(step.command);
-            if (!last.Answered) {
-                Say(QStringLiteral("! line %1: no response").arg(step.line));
-                return;
-            }
-            const QString mismatch = ExpectationFailure(step, last.Sw1, last.Sw2);
-            if (!mismatch.isEmpty()) {
-                Say(QStringLiteral("! ") + mismatch);
+            const StepOutcome outcome = runner_.Run(step, QStringLiteral("line %1").arg(step.line));
+            ShowStep(outcome);
+            if (!outcome.passed) {
+                if (outcome.target.Ok())
+                    Say(QStringLiteral("! ") + OneLineText(outcome.failure));
                 return;
             }
         }
@@ -351,7 +340,8 @@ QWidget *CommandConsole::BuildDeviceTab()
     auto *tab = new QWidget;
     opBox_ = new QComboBox;
     opBox_->setObjectName(QStringLiteral("operationBox"));
-    for (Operation op : {Operation::Get, Operation::Set, Operation::Call, Operation::Wait})
+    for (RequestOperation op :
+         {RequestOperation::Get, RequestOperation::Set, RequestOperation::Call, RequestOperation::Wait})
         opBox_->addItem(QString::fromLatin1(OperationName(op)), int(op));
     componentBox_ = new QComboBox;
     componentBox_->setObjectName(QStringLiteral("componentBox"));
@@ -371,6 +361,7 @@ QWidget *CommandConsole::BuildDeviceTab()
     timeoutBox_->setSuffix(QStringLiteral(" ms"));
     connect(opBox_, &QComboBox::currentIndexChanged, this, &CommandConsole::FillMembers);
     connect(componentBox_, &QComboBox::currentIndexChanged, this, &CommandConsole::FillMembers);
+    connect(memberBox_, &QComboBox::currentIndexChanged, this, &CommandConsole::FollowPropertyType);
     FillMembers();
 
     auto *form = new QFormLayout;
@@ -381,6 +372,7 @@ QWidget *CommandConsole::BuildDeviceTab()
     form->addRow(QStringLiteral("&In-data:"), inDataLine_);
     form->addRow(QStringLiteral("Wait ti&me-out:"), timeoutBox_);
     auto *send = new QPushButton(QStringLiteral("Se&nd request"));
+    send->setObjectName(QStringLiteral("sendRequestButton"));
     connect(send, &QPushButton::clicked, this, &CommandConsole::SendDeviceRequestFromForm);
     connect(inDataLine_, &QLineEdit::returnPressed, this, &CommandConsole::SendDeviceRequestFromForm);
 
@@ -399,35 +391,48 @@ QWidget *CommandConsole::BuildDeviceTab()
 
 void CommandConsole::FillMembers()
 {
-    const auto op = Operation(opBox_->currentData().toInt());
+    const auto op = RequestOperation(opBox_->currentData().toInt());
     memberBox_->clear();
-    if (op == Operation::Wait) {
-        memberBox_->addItem(QStringLiteral("poll (%1)").arg(KVO_WAIT_POLL), int(KVO_WAIT_POLL));
-        memberBox_->addItem(QStringLiteral("completion (%1)").arg(KVO_WAIT_COMPLETION),
-                            int(KVO_WAIT_COMPLETION));
-    } else if (const std::optional<int32_t> component = ComboNumber(componentBox_)) {
-        FillCombo(memberBox_, op == Operation::Call ? FunctionNames(*component) : PropertyNames(*component));
-    }
-    componentBox_->setEnabled(op != Operation::Wait);
-    typeBox_->setEnabled(op == Operation::Get || op == Operation::Set);
-    inDataLine_->setEnabled(op == Operation::Set || op == Operation::Call);
-    timeoutBox_->setEnabled(op == Operation::Wait);
+    if (op == RequestOperation::Wait)
+        FillCombo(memberBox_, WaitControlNames());
+    else if (const std::optional<int32_t> component = ComboNumber(componentBox_))
+        FillCombo(memberBox_,
+                  op == RequestOperation::Call ? FunctionNames(*component) : PropertyNames(*component));
+    componentBox_->setEnabled(op != RequestOperation::Wait);
+    typeBox_->setEnabled(op == RequestOperation::Get || op == RequestOperation::Set);
+    inDataLine_->setEnabled(op == RequestOperation::Set || op == RequestOperation::Call);
+    timeoutBox_->setEnabled(op == RequestOperation::Wait);
+    FollowPropertyType();
+}
+
+void CommandConsole::FollowPropertyType()
+{
+    const auto op = RequestOperation(opBox_->currentData().toInt());
+    if (op != RequestOperation::Get && op != RequestOperation::Set)
+        return;
+    const std::optional<int32_t> component = ComboNumber(componentBox_);
+    const std::optional<int32_t> property = ComboNumber(memberBox_);
+    if (!component || !property)
+        return;
+    // A property the contract does not name keeps the form the user chose.
+    if (const std::optional<int32_t> type = PropertyType(*component, *property))
+        typeBox_->setCurrentIndex(typeBox_->findData(*type));
 }
 
 void CommandConsole::SendDeviceRequestFromForm()
 {
-    DeviceRequestFields f;
-    f.op = Operation(opBox_->currentData().toInt());
+    RawRequest f;
+    f.op = RequestOperation(opBox_->currentData().toInt());
     const std::optional<int32_t> component = ComboNumber(componentBox_);
     const std::optional<int32_t> code = ComboNumber(memberBox_);
-    if ((f.op != Operation::Wait && !component) || !code) {
+    if ((f.op != RequestOperation::Wait && !component) || !code) {
         deviceTranscript_->appendPlainText(QStringLiteral("! Give the component and the property or function "
                                                           "by name or number: nothing sent"));
         return;
     }
     f.component = component.value_or(0);
     f.code = *code;
-    f.type = f.op == Operation::Wait ? timeoutBox_->value() : typeBox_->currentData().toInt();
+    f.type = f.op == RequestOperation::Wait ? timeoutBox_->value() : typeBox_->currentData().toInt();
     if (inDataLine_->isEnabled() && !inDataLine_->text().trimmed().isEmpty()) {
         QString error;
         const std::optional<QByteArray> bytes = BytesFromHexText(inDataLine_->text(), &error);
@@ -441,20 +446,20 @@ void CommandConsole::SendDeviceRequestFromForm()
     SendDeviceRequest(f);
 }
 
-void CommandConsole::SendDeviceRequest(const DeviceRequestFields &f)
+void CommandConsole::SendDeviceRequest(const RawRequest &f)
 {
     gate_.Run([this, f] {
         QString request = QString::fromLatin1(OperationName(f.op));
-        if (f.op == Operation::Wait) {
+        if (f.op == RequestOperation::Wait) {
             request += QStringLiteral(" control %1, time-out %2 ms").arg(f.code).arg(f.type);
         } else {
             const auto members =
-                f.op == Operation::Call ? FunctionNames(f.component) : PropertyNames(f.component);
+                f.op == RequestOperation::Call ? FunctionNames(f.component) : PropertyNames(f.component);
             request += u' ' + NameOf(ComponentNames(), f.component) + QStringLiteral(" / ") +
                        NameOf(members, f.code);
-            if (f.op != Operation::Call)
+            if (f.op != RequestOperation::Call)
                 request += QStringLiteral(", type ") + NameOf(TypeNames(), f.type);
-            if (f.op != Operation::Get)
+            if (f.op != RequestOperation::Get)
                 request += QStringLiteral(", in ") +
                            (f.inData.isEmpty() ? QStringLiteral("nothing") : SpacedHex(f.inData));
         }
@@ -462,25 +467,19 @@ void CommandConsole::SendDeviceRequest(const DeviceRequestFields &f)
             deviceTranscript_->appendPlainText(request + QStringLiteral("\n! The reader is not open"));
             return;
         }
-        DeviceReply reply;
-        switch (f.op) {
-        case Operation::Get: reply = Get(f.component, f.code, f.type, Keep::Nothing); break;
-        case Operation::Set: reply = Set(f.component, f.code, f.type, f.inData, Keep::Nothing); break;
-        case Operation::Call: reply = Call(f.component, f.code, f.inData, Keep::Nothing); break;
-        case Operation::Wait: reply = Wait(f.code, f.type, Keep::Nothing); break;
-        }
+        const RawReply reply = SendRawRequest(reader_.Link(), f);
         const QString answer = QStringLiteral("-> %1, Status %2, OutLength %3")
                                    .arg(ResultText(reply.result))
                                    .arg(reply.status)
-                                   .arg(DeviceRequest.OutLength);
+                                   .arg(reply.outLength);
         LogEvent(QStringLiteral("Commands: ") + request + u' ' + answer);
         deviceTranscript_->appendPlainText(request);
         deviceTranscript_->appendPlainText(answer);
-        if (f.op == Operation::Wait && reply.ok())
+        if (f.op == RequestOperation::Wait && reply.ok())
             deviceTranscript_->appendPlainText(QStringLiteral("   from %1 / %2")
                                                    .arg(NameOf(ComponentNames(), reply.component))
                                                    .arg(reply.function));
-        for (const QString &row : HexAsciiRows(reply.data))
+        for (const QString &row : HexAsciiRows(reply.outData))
             deviceTranscript_->appendPlainText(QStringLiteral("   ") + row);
     });
 }

@@ -4,8 +4,9 @@
 // Not modal. It sends nothing unless the user asks, and a request asked for
 // while a card step runs waits until the step is over.
 
+#include "device/rawrequest.h"
 #include "device/requestgate.h"
-#include "smartcard/apduchannel.h"
+#include "smartcard/commandrunner.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -47,16 +48,8 @@ public:
     std::optional<QString> SaveTranscriptTo(const QString &path) const;
 
     // --- the device request tab ---
-    enum class Operation { Get, Set, Call, Wait };
-    struct DeviceRequestFields {
-        Operation op = Operation::Get;
-        int32_t component = 0;
-        int32_t code = 0; // property, function, or for a wait its control
-        int32_t type = 0; // Get and Set: the value form; Wait: the time-out in ms
-        QByteArray inData;
-    };
     // Sends one request as given and shows what came back.
-    void SendDeviceRequest(const DeviceRequestFields &fields);
+    void SendDeviceRequest(const RawRequest &request);
     QString DeviceTranscript() const;
 
     QLineEdit *CommandLine() const { return commandLine_; }
@@ -69,21 +62,23 @@ private:
     QWidget *BuildApduTab();
     QWidget *BuildDeviceTab();
     void FillMembers();
+    // The Type box shows the chosen property's value form.
+    void FollowPropertyType();
     void SendDeviceRequestFromForm();
 
-    // Within the gate: the target active, or why not (on the transcript).
-    bool EnsureActive(bool again);
-    // Within the gate: one command and its follow-ups on the transcript; the
-    // last exchange.
-    ApduExchange Exchange(const QByteArray &command);
+    // Within the gate: the target ready, or why not (on the transcript).
+    bool EnsureReady(bool reset);
+    // Puts what making the target ready took on the transcript.
+    void ShowTarget(const TargetReady &ready);
+    // Puts a step's exchanges (and its target's preparation) on the transcript.
+    void ShowStep(const StepOutcome &outcome);
     void Say(const QString &line);
     void RecallHistory(int step);
 
     SmartCardReader &reader_;
     RequestGate &gate_;
     std::function<bool()> deviceOpen_;
-    ApduChannel channel_;
-    uint8_t target_ = 0;
+    CommandRunner runner_;
 
     QTabWidget *tabs_ = nullptr;
     QComboBox *targetBox_ = nullptr;

@@ -97,7 +97,8 @@ QString MainCaption()
 
 frmMain::frmMain(Options options)
     : options_(options), client_(BuildClient(this)), c(BoundControls(client_)), magView_(c),
-      scView_(c, [this](const QString &text) { ShowStatus(text); }), session_(*this, options_.photoFolder)
+      scView_(c, [this](const QString &text) { ShowStatus(text); }),
+      session_(*this, options_.photoFolder, options_.library)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kTitle);
@@ -438,7 +439,7 @@ bool frmMain::ShowSetupDialog()
         return false;
     setupDialogUp_ = true;
     {
-        frmSetup setup(this);
+        frmSetup setup(session_.Link(), this);
         exitRequested_ = setup.exec() == frmSetup::kExitRequested;
     }
     setupDialogUp_ = false;

@@ -52,6 +52,9 @@ public:
         // The folder the cardholder's photo file is written to; empty: the
         // current folder.
         QString photoFolder = {};
+        // The device library the session goes through (the tests' scripted
+        // device); none: the linked one.
+        KvoLibrary *library = nullptr;
     };
 
     explicit frmMain(Options options);

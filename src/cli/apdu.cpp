@@ -5,15 +5,10 @@
 
 #include "base/globals.h"
 #include "base/hex.h"
-#include "device/devicerecord.h"
-#include "device/kvo.h"
-#include "device/requests.h"
-#include "device/resultname.h"
-#include "kvo/contract.h"
+#include "device/devicelink.h"
+#include "device/directory.h"
 #include "smartcard/apdu.h"
-#include "smartcard/apduchannel.h"
-#include "smartcard/apduscript.h"
-#include "smartcard/scevents.h"
+#include "smartcard/commandrunner.h"
 #include "smartcard/statusword.h"
 
 #include <QFile>
@@ -22,9 +17,6 @@
 namespace pelmora::cli {
 
 namespace {
-
-// What a command must end with when its line expects nothing.
-const StatusExpectation kNormal{kSwNormal1, kSwNormal2};
 
 // "card" is slot 0, "sam1" .. "sam7" the SAM sockets.
 std::optional<uint8_t> SlotFromText(const QString &text)
@@ -77,38 +69,18 @@ std::optional<int> PlanFromScript(const QString &path, Plan &plan)
     return std::nullopt;
 }
 
-// Opens DeviceName after checking that the library lists it; an exit code
-// after the reason on stderr when it cannot be used.
-std::optional<int> OpenDevice()
+// Prints what making the target ready took; false (after the reason on
+// stderr) when it could not be made ready.
+bool ShowTarget(const TargetReady &ready)
 {
-    PrepareRecord();
-    bool listed = false;
-    for (;;) {
-        const DeviceReply r = Enum(false, Keep::Nothing);
-        if (!r.ok())
-            break;
-        if (QString::fromLatin1(r.text) == DeviceName) {
-            listed = true;
-            break;
-        }
+    switch (ready.kind) {
+    case TargetReady::Kind::Ready: break;
+    case TargetReady::Kind::Activated: Print(QStringLiteral("ATR: ") + SpacedHex(ready.Atr)); break;
+    case TargetReady::Kind::PoweredAgain:
+        Print(QStringLiteral("Powered up again, ATR: ") + SpacedHex(ready.Atr));
+        break;
+    case TargetReady::Kind::Failed: Complain(ready.Failure); return false;
     }
-    if (!listed)
-        return Failure(NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName)));
-    const DeviceReply opened = Open(DeviceName.toLatin1(), Keep::Nothing);
-    if (!opened.ok())
-        return Failure(OpenFailureText(DeviceName, opened.result, LibraryConfigOrigin()));
-    return std::nullopt;
-}
-
-bool Activate(ApduChannel &channel, uint8_t slot)
-{
-    QString failure;
-    const std::optional<QByteArray> atr = channel.Activate(slot, &failure);
-    if (!atr) {
-        Complain(failure);
-        return false;
-    }
-    Print(QStringLiteral("ATR: ") + SpacedHex(*atr));
     return true;
 }
 
@@ -126,34 +98,20 @@ void PrintExchange(const ApduExchange &e)
               .arg(e.ElapsedMs));
 }
 
-// Sends one step's command; false (after the reason on stderr) when its
-// status word is not the one expected.
-bool RunCommand(ApduChannel &channel, const ScriptStep &step, bool fromScript)
+// Runs one step and prints what it did; false (after the reason on stderr)
+// when it did not pass.
+bool RunStep(CommandRunner &runner, const ScriptStep &step, bool fromScript)
 {
-    const std::vector<ApduExchange> exchanges = channel.Transmit(step.command);
-    for (const ApduExchange &e : exchanges)
-        PrintExchange(e);
     const QString where =
         fromScript ? QStringLiteral("line %1").arg(step.line) : QStringLiteral("APDU %1").arg(step.line);
-    const ApduExchange &last = exchanges.back();
-    if (!last.Answered) {
-        Complain(where + QStringLiteral(": no response (") + last.Failure + u')');
+    const StepOutcome outcome = runner.Run(step, where);
+    if (!ShowTarget(outcome.target))
         return false;
-    }
-    // The reader answers 61xx and 6Cxx itself: an expectation is met by the
-    // command's own status word or by that of the last follow-up.
-    const StatusExpectation expected = step.expected.value_or(kNormal);
-    const ApduExchange &first = exchanges.front();
-    if (StatusMatches(expected, last.Sw1, last.Sw2) ||
-        (step.expected && first.Answered && StatusMatches(expected, first.Sw1, first.Sw2)))
-        return true;
-    ScriptStep checked = step;
-    checked.expected = expected;
-    QString failure = ExpectationFailure(checked, last.Sw1, last.Sw2);
-    if (!fromScript)
-        failure.replace(0, failure.indexOf(u':'), where);
-    Complain(failure);
-    return false;
+    for (const ApduExchange &e : outcome.exchanges)
+        PrintExchange(e);
+    if (!outcome.passed)
+        Complain(outcome.failure);
+    return outcome.passed;
 }
 
 } // namespace
@@ -198,22 +156,17 @@ int RunApdu(const QStringList &arguments)
     if (const std::optional<int> end = cli.ApplyDeviceOptions())
         return *end;
 
-    if (const std::optional<int> end = OpenDevice())
-        return *end;
-    SmartCardReader reader;
-    ApduChannel channel(reader);
-    bool ok = Activate(channel, *target);
-    for (size_t i = 0; ok && i < plan.steps.size(); ++i) {
-        const ScriptStep &step = plan.steps[i];
-        if (step.kind == ScriptStep::Kind::Reset) {
-            channel.Deactivate();
-            ok = Activate(channel, *target);
-        } else {
-            ok = RunCommand(channel, step, plan.fromScript);
-        }
-    }
-    channel.Deactivate();
-    Close(Keep::Nothing);
+    DeviceLink link;
+    if (const std::optional<QString> failure = OpenListedInstance(link, DeviceName))
+        return Failure(*failure);
+    SmartCardReader reader(link);
+    CommandRunner runner(reader);
+    runner.SetTarget(*target);
+    bool ok = ShowTarget(runner.Ready());
+    for (size_t i = 0; ok && i < plan.steps.size(); ++i)
+        ok = RunStep(runner, plan.steps[i], plan.fromScript);
+    runner.Finish();
+    CloseInstance(link);
     return ok ? kExitOk : kExitFailed;
 }
 

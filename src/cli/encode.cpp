@@ -46,8 +46,8 @@ int RunEncode(const QStringList &arguments)
         return *end;
 
     std::optional<EncodeOutcome> outcome;
-    const auto afterStep = [&](int16_t stepState) {
-        if (stepState != int16_t(SessionStep::ProcessCardState))
+    const auto afterStep = [&](SessionStep stepState) {
+        if (stepState != SessionStep::ProcessCardState)
             return false;
         outcome = session.Encode(SampleTracks::Track1, SampleTracks::Track2, SampleTracks::Track3);
         return true;

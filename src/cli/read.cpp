@@ -9,64 +9,23 @@
 
 #include <QDir>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace pelmora::cli {
 
 namespace {
 
-// The device library lists PC/SC readers under names with this prefix;
-// such a reader has no magnetic head, so no read comes on withdrawal.
-const QString kPcscPrefix = QStringLiteral("PCSC: ");
-
-// Collects what the session shows of the card in the reader.
+// Keeps the cards the session reports done, for the loop to print.
 class ReadHost final : public QuietHost {
 public:
-    // The session blanks both areas when a card arrives, and the stripe's
-    // alone while a manual reader waits for the read on withdrawal.
-    void ClearSlotData() override
-    {
-        current_ = CardRecord{};
-        processed_ = false;
-    }
-    void ClearStripeData() override
-    {
-        if (current_)
-            current_->stripe.reset();
-    }
-    void ShowStripeRead(const MagRead &read) override
-    {
-        if (current_)
-            current_->stripe = read;
-    }
-    void SlotFinished(const SlotResult &result) override
-    {
-        if (current_ && result.Slot == 0)
-            current_->chip = result;
-    }
+    void CardDone(const CardResults &card) override { done_.push_back(card); }
 
-    // The card at hand once it is done with, after a step that ran in
-    // `stepState`: processed, and on a manual reader that reads the stripe
-    // on withdrawal, out of the reader with that read.
-    std::optional<CardRecord> Finished(int16_t stepState, const CardSession &session)
-    {
-        if (!current_)
-            return std::nullopt;
-        if (stepState == int16_t(SessionStep::ProcessCardState))
-            processed_ = true;
-        if (!processed_)
-            return std::nullopt;
-        const bool withdrawalRead =
-            session.Reader().Manual && MSRReadDirManual != 0 && !DeviceName.startsWith(kPcscPrefix);
-        if (withdrawalRead && session.State() != int16_t(SessionStep::WaitCardInsertedState))
-            return std::nullopt;
-        std::optional<CardRecord> done = std::move(current_);
-        current_.reset();
-        return done;
-    }
+    // The cards done since the last call.
+    std::vector<CardResults> TakeDone() { return std::exchange(done_, {}); }
 
 private:
-    std::optional<CardRecord> current_; // the card at hand, from its arrival on
-    bool processed_ = false;            // it has been through ProcessCardState
+    std::vector<CardResults> done_;
 };
 
 struct ReadOptions {
@@ -139,16 +98,17 @@ int RunRead(const QStringList &arguments)
 
     CardNames names;
     int printed = 0;
-    const auto afterStep = [&](int16_t stepState) {
-        std::optional<CardRecord> record = host.Finished(stepState, session);
-        if (!record)
-            return false;
-        record->number = ++printed;
-        if (options.json)
-            PrintJson(CardRecordJson(*record, names));
-        else
-            for (const QString &line : CardRecordText(*record, names))
-                Print(line);
+    const auto afterStep = [&](SessionStep) {
+        for (const CardResults &card : host.TakeDone()) {
+            if (printed >= options.count)
+                break;
+            const CardRecord record{++printed, card.stripe, card.chip};
+            if (options.json)
+                PrintJson(CardRecordJson(record, names));
+            else
+                for (const QString &line : CardRecordText(record, names))
+                    Print(line);
+        }
         return printed >= options.count;
     };
     const LoopOutcome outcome = RunSessionLoop(session, options.timeoutMs, {afterStep, nullptr});

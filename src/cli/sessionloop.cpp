@@ -30,7 +30,7 @@ QString StuckText(CardSession &session)
 {
     if (!session.Flags().DeviceOpen)
         return QStringLiteral("the device %1 could not be opened").arg(DeviceName);
-    switch (static_cast<SessionStep>(session.State())) {
+    switch (session.State()) {
     case SessionStep::WaitCardInsertedState: return QStringLiteral("no card was inserted");
     case SessionStep::ReadCardState: return QStringLiteral("the card was not taken in");
     case SessionStep::WaitCardRemovedState:
@@ -72,7 +72,7 @@ LoopOutcome RunSessionLoop(CardSession &session, int64_t timeoutMs, const LoopHo
             break;
         }
         if (now >= nextStep) {
-            const int16_t state = session.State();
+            const SessionStep state = session.State();
             session.RunStep();
             if (hooks.afterStep && hooks.afterStep(state)) {
                 outcome.end = LoopEnd::Done;

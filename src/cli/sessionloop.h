@@ -43,7 +43,7 @@ struct LoopOutcome {
 struct LoopHooks {
     // After each session step, given the state the step ran in: true ends
     // the loop (Done).
-    std::function<bool(int16_t stepState)> afterStep;
+    std::function<bool(SessionStep stepState)> afterStep;
     // Each notification polled; none: no polling.
     std::function<void(const ReaderNotification &)> notification;
 };

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pelmora {
@@ -21,7 +22,12 @@ const std::vector<ContractName> &ComponentNames();
 // contract does not name.
 std::vector<ContractName> PropertyNames(int32_t component);
 std::vector<ContractName> FunctionNames(int32_t component);
+// The value form a property is read and written in; none for a property
+// the contract does not name.
+std::optional<int32_t> PropertyType(int32_t component, int32_t property);
 // The value forms of a property.
 const std::vector<ContractName> &TypeNames();
+// The controls of a wait: poll, completion.
+const std::vector<ContractName> &WaitControlNames();
 
 } // namespace pelmora

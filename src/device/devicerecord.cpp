@@ -4,17 +4,6 @@
 
 namespace pelmora {
 
-DeviceRecord DeviceRequest;
-int32_t DeviceHandle = 0;
-int32_t LastResult = 0;
-
-void ResetDeviceGlobals()
-{
-    DeviceRequest = DeviceRecord{};
-    DeviceHandle = 0;
-    LastResult = 0;
-}
-
 QByteArray DeviceRecord::reply() const
 {
     const qsizetype n = std::clamp<qsizetype>(OutLength, 0, OutData.size());

@@ -1,8 +1,7 @@
 #pragma once
 // The program's side of the request record that every device operation
-// takes, and the globals of device access. One instance (DeviceRequest)
-// serves all callers; the helpers of requests.h set the fields each
-// operation reads immediately before its call.
+// takes. A device link (requests.h) holds the one record of its calls and
+// sets the fields each operation reads immediately before its call.
 
 #include <QByteArray>
 #include <cstdint>
@@ -35,14 +34,6 @@ struct DeviceRecord {
 
     bool operator==(const DeviceRecord &) const = default;
 };
-
-extern DeviceRecord DeviceRequest; // the one request record of every call
-extern int32_t DeviceHandle;       // the open device
-extern int32_t LastResult;         // most calls' result code
-
-// Puts the record, the handle and the last result back to their value
-// before the program loads.
-void ResetDeviceGlobals();
 
 // 32-bit integers travel least significant byte first.
 QByteArray Int32Bytes(int32_t value);

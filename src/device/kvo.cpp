@@ -10,9 +10,6 @@ namespace pelmora {
 
 namespace {
 
-LinkedKvoLibrary g_linked;
-KvoLibrary *g_current = &g_linked;
-
 // The most the list of PC/SC readers may take.
 constexpr size_t kMaxPcscListBytes = 1 << 20;
 
@@ -76,16 +73,6 @@ void LibrarySleep(void *, int32_t ms)
 
 } // namespace
 
-KvoLibrary &Kvo()
-{
-    return *g_current;
-}
-
-void SetKvo(KvoLibrary *library)
-{
-    g_current = library ? library : &g_linked;
-}
-
 KvoFunctions LinkedKvoFunctions()
 {
     return {&::KvoEnum, &::KvoOpen, &::KvoClose, &::KvoGet, &::KvoSet, &::KvoCall, &::KvoWait};
@@ -94,19 +81,6 @@ KvoFunctions LinkedKvoFunctions()
 void HandClockToLibrary()
 {
     ::KvoSetClock(&LibraryNow, &LibrarySleep, nullptr);
-}
-
-PcscReaders PcscReadersFor(const QString &name)
-{
-    PcscReaders pcsc;
-    if (!IsPcscName(name))
-        return pcsc;
-    switch (Kvo().KvoPcscReaders(pcsc.names)) {
-    case KVO_OK: pcsc.service = PcscReaders::Service::Running; break;
-    case KVO_ERR_NO_SERVICE: pcsc.service = PcscReaders::Service::Unreachable; break;
-    default: pcsc.names.clear(); break; // nothing to say of PC/SC
-    }
-    return pcsc;
 }
 
 QString LibraryConfigOrigin()

@@ -1,12 +1,11 @@
 #pragma once
 // The one seam between the program and the device-access library.
 //
-// The program never calls the C functions itself: it goes through Kvo(),
-// which by default forwards to the linked library (our virtual reader), and
-// which tests replace with a scripted device.
+// The program never calls the C functions itself: a device link
+// (requests.h) goes through a KvoLibrary, by default the linked library
+// (our virtual reader), which tests replace with a scripted device.
 
 #include "device/devicerecord.h"
-#include "device/pcscreaders.h"
 #include "kvo/kvoapi.h"
 
 #include <QList>
@@ -31,12 +30,6 @@ public:
     // KVO_ERR_NOT_SUPPORTED).
     virtual int32_t KvoPcscReaders(QList<QByteArray> &names) = 0;
 };
-
-// The library the program talks to now.
-KvoLibrary &Kvo();
-// Puts another library in place (nullptr restores the linked one). The
-// caller keeps ownership and must restore before destroying it.
-void SetKvo(KvoLibrary *library);
 
 // The seven operations of a C library with the device library's interface.
 struct KvoFunctions {
@@ -78,10 +71,6 @@ private:
 // is installed when the library asks), so that the readers' timing and the
 // program's time-outs follow one clock. Called once at start-up.
 void HandClockToLibrary();
-
-// What the library says of PC/SC now, asked only for a PC/SC instance
-// name ("PCSC: ..."): for any other name nothing is asked (NotServed).
-PcscReaders PcscReadersFor(const QString &name);
 
 // Where the linked library's configuration came from, in words.
 QString LibraryConfigOrigin();

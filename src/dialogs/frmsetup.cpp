@@ -1,7 +1,7 @@
 #include "dialogs/frmsetup.h"
 
 #include "base/globals.h"
-#include "device/requests.h"
+#include "device/directory.h"
 #include "layout/artwork.h"
 #include "layout/formbuilder.h"
 #include "settings/settings.h"
@@ -209,7 +209,7 @@ int FlagValue(Qt::CheckState state)
 
 } // namespace
 
-frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
+frmSetup::frmSetup(DeviceLink &link, QWidget *owner) : QDialog(owner), link_(link)
 {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -264,8 +264,8 @@ void frmSetup::Form_Load()
 
     // The enumeration's results are not kept in LastResult: the session's
     // own tests of LastResult must not see them.
-    for (DeviceReply r = Enum(true, Keep::Nothing); r.ok(); r = Enum(false, Keep::Nothing)) {
-        auto *item = new QListWidgetItem(QString::fromLatin1(r.text), LstDeviceNames);
+    for (const QByteArray &name : ListInstances(link_, false).names) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(name), LstDeviceNames);
         item->setToolTip(item->text());
     }
 

@@ -12,10 +12,14 @@ class QListWidget;
 
 namespace pelmora {
 
+class DeviceLink;
+
 class frmSetup : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSetup(QWidget *owner);
+    // `link`: the device link the instances are listed through (the
+    // session's, which may have a device open meanwhile).
+    frmSetup(DeviceLink &link, QWidget *owner);
 
     // The dialog's result when its Exit button closed it: the program ends.
     static constexpr int kExitRequested = 2;
@@ -29,6 +33,7 @@ private:
     // instances; runs once, when the dialog is built.
     void Form_Load();
 
+    DeviceLink &link_;
     QListWidget *LstDeviceNames = nullptr;
     // Check boxes whose flag had no box state (3 or more) and which the user
     // has not touched since.

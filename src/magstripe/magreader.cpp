@@ -3,8 +3,8 @@
 #include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/hex.h"
+#include "device/devicelink.h"
 #include "device/devicerecord.h"
-#include "device/requests.h"
 #include "kvo/contract.h"
 #include "magstripe/magevents.h"
 
@@ -31,7 +31,8 @@ const QByteArray SampleTracks::Track3 =
 
 std::optional<MagRead> MagReader::Read(MagReaderEvents &events)
 {
-    const DeviceReply fetched = Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
+    const DeviceReply fetched =
+        link_.Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
     if (!fetched.ok())
         return std::nullopt;
     const std::optional<QByteArray> reply = ReRead(fetched.data, events);
@@ -51,13 +52,14 @@ std::optional<QByteArray> MagReader::ReRead(const QByteArray &first, MagReaderEv
     events.ShowStatus(QStringLiteral("  Re-Reading Mag-Stripe ..."));
     // The card passes the head once more: prepare a read, eject and take the
     // card in again; the next fetch returns the read of that pass.
-    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_AGAIN));
-    Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
-    Call(KVO_COMP_TRANSPORT, KVO_TR_EJECT);
-    Call(KVO_COMP_TRANSPORT, KVO_TR_TAKE_IN);
-    Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_NORMAL));
+    link_.Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_AGAIN));
+    link_.Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
+    link_.Call(KVO_COMP_TRANSPORT, KVO_TR_EJECT);
+    link_.Call(KVO_COMP_TRANSPORT, KVO_TR_TAKE_IN);
+    link_.Set(KVO_COMP_MAGREADER, KVO_MAG_READ_MODE, KVO_TYPE_INT32, Int32Bytes(KVO_MAG_READ_NORMAL));
     events.ShowStatus(kProcessingMessage);
-    const DeviceReply again = Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
+    const DeviceReply again =
+        link_.Call(KVO_COMP_MAGREADER, KVO_MAG_READ_RESULT, QByteArray(), Keep::Nothing);
     if (!again.ok())
         return std::nullopt;
     return again.data;
@@ -67,7 +69,7 @@ std::optional<QByteArray> MagReader::ReRead(const QByteArray &first, MagReaderEv
 
 std::optional<ReaderNotification> MagReader::PollNotification()
 {
-    const DeviceReply event = Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    const DeviceReply event = link_.Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
     if (!event.ok() || event.status != KVO_STATUS_DONE)
         return std::nullopt;
     // Each notification goes to the handler of its own source only: once the
@@ -107,7 +109,8 @@ NotificationTracks DecodeNotification(const ReaderNotification &notification)
 void MagReader::ContactlessCommand(bool flag)
 {
     // 3E, then the item DF 7E of length 1: 01 for true, 03 for false.
-    Call(KVO_COMP_CONTACTLESS, KVO_CL_COMMAND, BytesFromHex(flag ? "3E DF 7E 01 01" : "3E DF 7E 01 03"));
+    link_.Call(KVO_COMP_CONTACTLESS, KVO_CL_COMMAND,
+               BytesFromHex(flag ? "3E DF 7E 01 01" : "3E DF 7E 01 03"));
 }
 
 // --- encoding ---------------------------------------------------------------
@@ -124,18 +127,18 @@ EncodeOutcome MagReader::Encode(const QByteArray &track1, const QByteArray &trac
     events.ShowStatus(QStringLiteral("  Encoding Mag-Stripe ..."));
     events.EncodeStarted();
 
-    Set(KVO_COMP_MAGREADER, KVO_MAG_COERCIVITY, KVO_TYPE_INT32, Int32Bytes(ENCCoercivity));
-    Set(KVO_COMP_TRANSPORT, KVO_TR_ENCODE_SETTING, KVO_TYPE_INT32, Int32Bytes(KVO_TR_ENCODE_VALUE));
+    link_.Set(KVO_COMP_MAGREADER, KVO_MAG_COERCIVITY, KVO_TYPE_INT32, Int32Bytes(ENCCoercivity));
+    link_.Set(KVO_COMP_TRANSPORT, KVO_TR_ENCODE_SETTING, KVO_TYPE_INT32, Int32Bytes(KVO_TR_ENCODE_VALUE));
     const QByteArray *tracks[3] = {&track1, &track2, &track3};
     for (char number = 1; number <= 3; ++number) {
         // Track number, a zero byte, then the text as it stands.
         const QByteArray data = QByteArray(1, number) + QByteArray(1, '\0') + *tracks[number - 1];
-        Call(KVO_COMP_MAGREADER, KVO_MAG_WRITE_DATA, data);
+        link_.Call(KVO_COMP_MAGREADER, KVO_MAG_WRITE_DATA, data);
     }
-    Call(KVO_COMP_TRANSPORT, KVO_TR_WRITE);
+    link_.Call(KVO_COMP_TRANSPORT, KVO_TR_WRITE);
 
     events.ShowStatus(kProcessingMessage);
-    const DeviceReply done = Wait(KVO_WAIT_COMPLETION, kWriteTimeoutMs);
+    const DeviceReply done = link_.Wait(KVO_WAIT_COMPLETION, kWriteTimeoutMs);
 
     // A completion reply too short to hold the outcome byte confirms no
     // write, so it counts as a failure.

@@ -15,6 +15,8 @@
 
 namespace pelmora {
 
+class DeviceLink;
+
 enum class EncodeOutcome {
     NotWritten, // a manual reader cannot write: nothing was sent
     Written,
@@ -67,7 +69,7 @@ inline const QString kInsertCardMessage = QStringLiteral("  Please  Insert  A  C
 
 class MagReader {
 public:
-    explicit MagReader(const ReaderIdentity &reader) : reader_(reader) {}
+    MagReader(DeviceLink &link, const ReaderIdentity &reader) : link_(link), reader_(reader) {}
 
     // Fetches the read result of the card just read. A motorised reader
     // passes a card that failed to decode over the head once more and the
@@ -87,6 +89,7 @@ public:
 private:
     std::optional<QByteArray> ReRead(const QByteArray &first, MagReaderEvents &events);
 
+    DeviceLink &link_;
     const ReaderIdentity &reader_;
 };
 

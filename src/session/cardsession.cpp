@@ -5,9 +5,9 @@
 #include "base/globals.h"
 #include "base/linetext.h"
 #include "base/numeric.h"
-#include "device/devicerecord.h"
+#include "device/devicelink.h"
+#include "device/directory.h"
 #include "device/kvo.h"
-#include "device/requests.h"
 #include "device/resultname.h"
 #include "kvo/contract.h"
 #include "session/sessionhost.h"
@@ -59,13 +59,13 @@ ModelRow LookUpModel(const QByteArray &model)
 void CardSession::SetState(SessionStep state)
 {
     flags_.StateEntered = true;
-    state_ = static_cast<int16_t>(state);
+    state_ = state;
 }
 
 void CardSession::RunStep()
 {
     for (const StepRow &row : kSteps) {
-        if (static_cast<int16_t>(row.state) == state_) {
+        if (row.state == state_) {
             (this->*row.step)();
             return;
         }
@@ -76,39 +76,31 @@ void CardSession::Start()
 {
     flags_.ReadPending = false;
     SetState(SessionStep::ConnectState);
-    PrepareRecord();
+    link_.PrepareRecord();
     flags_.DeviceOpen = false;
     flags_.DeviceFound = false;
 
-    // Only "none" or "some" matters, so the count saturates.
-    int instances = 0;
-    int32_t result = 0;
+    const InstanceList list = ListInstances(link_, true, DeviceName);
     QStringList listed;
-    for (;;) {
-        const DeviceReply r = Enum(false);
-        result = r.result;
-        if (!r.ok())
-            break;
-        instances = std::min(instances + 1, 255);
-        listed << QuotedBytes(r.text);
-        if (QString::fromLatin1(r.text) == DeviceName)
-            break;
-    }
+    for (const QByteArray &name : list.names)
+        listed << QuotedBytes(name);
     LogEvent(QStringLiteral("Device instances listed: ") +
              (listed.isEmpty() ? QStringLiteral("none") : listed.join(u", ")));
 
     flags_.NotListedWhy.clear();
-    if (result == KVO_OK) {
+    if (list.Found()) {
         flags_.ConnectMessage.clear();
         flags_.DeviceFound = true;
-    } else if (result == KVO_END_OF_LIST && instances == 0) {
+    } else if (list.Complete() && list.names.isEmpty()) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
-        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        flags_.NotListedWhy =
+            NotListedText(DeviceName, LibraryConfigOrigin(), link_.PcscReadersFor(DeviceName));
         LogEvent(flags_.NotListedWhy);
-    } else if (result == KVO_END_OF_LIST) {
+    } else if (list.Complete()) {
         flags_.ConnectMessage =
             QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
-        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(), PcscReadersFor(DeviceName));
+        flags_.NotListedWhy =
+            NotListedText(DeviceName, LibraryConfigOrigin(), link_.PcscReadersFor(DeviceName));
         LogEvent(flags_.NotListedWhy);
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
@@ -131,7 +123,7 @@ void CardSession::CloseDevice()
     // poll, shut-down) may address it until an open succeeds again.
     if (flags_.DeviceOpen) {
         flags_.DeviceOpen = false;
-        Close(Keep::Nothing);
+        link_.Close(Keep::Nothing);
         LogEvent(QStringLiteral("Device closed"));
     }
 }
@@ -146,10 +138,10 @@ void CardSession::Shutdown()
 {
     if (!flags_.DeviceOpen)
         return;
-    Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(LEDAtExitState));
+    link_.Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(LEDAtExitState));
     if (!reader_.Manual)
         TransportProperty3Off();
-    Close();
+    link_.Close();
     flags_.DeviceOpen = false;
     LogEvent(QStringLiteral("Device closed at exit; indicator left at %1").arg(LEDAtExitState));
 }
@@ -175,7 +167,7 @@ void CardSession::OpenDeviceState()
 
     // A re-open closes the old handle first.
     CloseDevice();
-    const DeviceReply opened = Open(DeviceName.toLatin1(), Keep::Nothing);
+    const DeviceReply opened = link_.Open(DeviceName.toLatin1(), Keep::Nothing);
     if (!opened.ok()) {
         LogOpenFailure(opened.result);
         // With the Setup button's dialog already up, no second one is shown:
@@ -188,38 +180,38 @@ void CardSession::OpenDeviceState()
     }
     flags_.DeviceOpen = true;
 
-    const DeviceReply model = Get(KVO_COMP_DEVICE, KVO_DEVICE_MODEL, KVO_TYPE_TEXT, Keep::Nothing);
-    if (model.ok()) {
-        reader_.Model = QString::fromLatin1(model.text);
-        const ModelRow row = LookUpModel(model.text);
+    const DeviceIdentity identity = IdentifyDevice(link_, [this](const QByteArray &model) {
+        reader_.Model = QString::fromLatin1(model);
+        const ModelRow row = LookUpModel(model);
         reader_.Manual = row.manual;
         if (row.known)
             reader_.ModelIndex = row.index;
         host_.ShowModelButtons(row);
         if (row.known && row.index == kTolvaneM1Index)
             mag_.ContactlessCommand(true);
-    }
-    const DeviceReply software = Get(KVO_COMP_DEVICE, KVO_DEVICE_SOFTWARE, KVO_TYPE_TEXT, Keep::Nothing);
-    if (software.ok())
-        reader_.SoftwareId = QString::fromLatin1(software.text);
+    });
+    if (identity.software)
+        reader_.SoftwareId = QString::fromLatin1(*identity.software);
     LogEvent(QStringLiteral("Device %1 \"%2\" (handle %3): model \"%4\", software \"%5\"")
                  .arg(opens_++ ? QStringLiteral("re-opened") : QStringLiteral("opened"), DeviceName)
-                 .arg(DeviceHandle)
+                 .arg(link_.Handle())
                  .arg(reader_.Model, reader_.SoftwareId));
     openFailure_ = 0;
 
     // Start-up configuration, in this order, whatever the results.
-    Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
+    link_.Set(KVO_COMP_INDICATOR, KVO_LED_COLOUR, KVO_TYPE_INT32, Int32Bytes(KVO_LED_GREEN));
     const DeviceReply prepared = MagPrepare();
     // A reader without a magnetic head (a PC/SC reader) refuses every stripe
     // request of every card: said once here, not at each refusal.
-    if (prepared.result == KVO_ERR_NOT_SUPPORTED) {
+    magneticHead_ = prepared.result != KVO_ERR_NOT_SUPPORTED;
+    if (!magneticHead_) {
         LogEvent(QStringLiteral("Magnetic stripe: this reader has no magnetic head"));
-        SetComponentAbsent(KVO_COMP_MAGREADER);
+        link_.SetComponentAbsent(KVO_COMP_MAGREADER);
     }
-    Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE, QByteArray(1, PowerFailDetectEnable ? 1 : 0));
-    Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
-    Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
+    link_.Set(KVO_COMP_TRANSPORT, KVO_TR_POWER_FAIL, KVO_TYPE_BYTE,
+              QByteArray(1, PowerFailDetectEnable ? 1 : 0));
+    link_.Set(KVO_COMP_TRANSPORT, KVO_TR_SETTING_4, KVO_TYPE_INT32, Int32Bytes(0));
+    link_.Set(KVO_COMP_SMARTCARD, KVO_SC_SETTING_46, KVO_TYPE_BYTES, QByteArray(1, '\0'));
     LogEvent(
         QStringLiteral("Device configured: indicator green, %1, power-fail detection %2")
             .arg(prepared.ok()
@@ -243,7 +235,7 @@ void CardSession::LogOpenFailure(int32_t result)
 
 bool CardSession::ReadTransportStatus(int &status)
 {
-    const DeviceReply reply = Get(KVO_COMP_TRANSPORT, KVO_TR_STATUS, KVO_TYPE_INT32, Keep::Nothing);
+    const DeviceReply reply = link_.Get(KVO_COMP_TRANSPORT, KVO_TR_STATUS, KVO_TYPE_INT32, Keep::Nothing);
     // A reader that answers without a status byte is as good as lost.
     if (!reply.ok() || reply.data.isEmpty()) {
         LogEvent(QStringLiteral("Device lost: the transport status could not be read (%1); connecting again")
@@ -279,25 +271,25 @@ bool CardSession::CardPresent(int status) const
 
 void CardSession::TransportProperty3Off()
 {
-    Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, '\0'));
+    link_.Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, '\0'));
 }
 
 void CardSession::TransportProperty3On()
 {
     if (reader_.Manual)
-        Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_INT32, Int32Bytes(1));
+        link_.Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_INT32, Int32Bytes(1));
     else
-        Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, 1));
+        link_.Set(KVO_COMP_TRANSPORT, KVO_TR_INTAKE, KVO_TYPE_BYTE, QByteArray(1, 1));
 }
 
 DeviceReply CardSession::MagPrepare()
 {
-    return Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
+    return link_.Call(KVO_COMP_MAGREADER, KVO_MAG_PREPARE_READ);
 }
 
 void CardSession::TransportCall(int32_t function)
 {
-    Call(KVO_COMP_TRANSPORT, function);
+    link_.Call(KVO_COMP_TRANSPORT, function);
 }
 
 void CardSession::WaitCardInsertedState()
@@ -308,6 +300,8 @@ void CardSession::WaitCardInsertedState()
         return;
 
     LogEvent(QStringLiteral("Card at the slot"));
+    card_.emplace();
+    cardProcessed_ = false;
     sc_.ForgetCard();
     host_.ClearStripeData();
     host_.ClearSlotData();
@@ -361,14 +355,31 @@ void CardSession::ReadCardState()
 void CardSession::ProcessCardState()
 {
     Enter("  Processing  The  Card ... ");
+    cardProcessed_ = true;
     if (!(reader_.Manual && MSRReadDirManual == 1))
         ReadStripe();
-    if (SmartCardEnable)
-        ProcessSlot(0);
+    if (SmartCardEnable) {
+        const SlotResult chip = ProcessSlot(0);
+        if (card_)
+            card_->chip = chip;
+    }
     if (EjectEnable || reader_.Manual)
         RemoveCard();
     else
         SetState(SessionStep::WaitCardRemovedState); // the card stays until Eject or the user pulls it
+    // A manual reader that reads the stripe as the card is pulled out has
+    // that read still to come.
+    if (!(reader_.Manual && MSRReadDirManual != 0 && magneticHead_))
+        FinishCard();
+}
+
+void CardSession::FinishCard()
+{
+    if (!card_ || !cardProcessed_)
+        return;
+    const CardResults done = std::move(*card_);
+    card_.reset();
+    host_.CardDone(done);
 }
 
 void CardSession::WaitCardRemovedState()
@@ -382,8 +393,10 @@ void CardSession::WaitCardRemovedState()
         if (CardPresent(status))
             return;
         CardGoneFromReader();
-        if (MSRReadDirManual != 0 && flags_.ReadPending)
+        if (MSRReadDirManual != 0 && flags_.ReadPending) {
             ReadStripe(); // the read made as the card was pulled out
+            FinishCard();
+        }
         flags_.ReadPending = false;
         MagPrepare();
         TransportProperty3On();
@@ -411,8 +424,11 @@ void CardSession::WaitCardUnseatedState()
         return;
     if (status & KVO_TR_SEATED)
         return;
-    if (MSRReadDirManual != 0)
+    if (MSRReadDirManual != 0) {
         host_.ClearStripeData(); // empty until the read made on the way out is shown
+        if (card_)
+            card_->stripe.reset();
+    }
     SetState(SessionStep::WaitCardRemovedState);
 }
 
@@ -460,8 +476,11 @@ namespace pelmora {
 
 void CardSession::ReadStripe()
 {
-    if (const std::optional<MagRead> read = mag_.Read(host_.StripeEvents()))
+    if (const std::optional<MagRead> read = mag_.Read(host_.StripeEvents())) {
         host_.ShowStripeRead(*read);
+        if (card_)
+            card_->stripe = read;
+    }
 }
 
 SlotResult CardSession::ProcessSlot(uint8_t slot)

@@ -3,19 +3,19 @@
 // Each state procedure is one step, run by the main window's Timer1 tick.
 // The session owns its flags and the device's open and close.
 
+#include "device/devicelink.h"
 #include "device/readeridentity.h"
-#include "device/requests.h"
 #include "magstripe/magreader.h"
+#include "session/sessionhost.h"
 #include "session/sessionstate.h"
 #include "smartcard/smartcardreader.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace pelmora {
-
-class SessionHost;
 
 // Rows of the model table the program treats apart.
 constexpr uint8_t kTolvaneM1Index = 1; // a latch and a contactless unit
@@ -43,17 +43,21 @@ struct SessionFlags {
 class CardSession {
 public:
     // `photoFolder`: where the cardholder's photo file goes; empty: the
-    // current folder.
-    CardSession(SessionHost &host, QString photoFolder = QString())
-        : host_(host), mag_(reader_), sc_(std::move(photoFolder))
+    // current folder. `library`: the device library the session's link
+    // goes through (the tests' scripted device); none: the linked one.
+    explicit CardSession(SessionHost &host, QString photoFolder = QString(), KvoLibrary *library = nullptr)
+        : host_(host), link_(library), mag_(link_, reader_), sc_(link_, std::move(photoFolder))
     {
     }
 
     SessionFlags &Flags() { return flags_; }
-    // The step the next tick runs (a SessionStep; 0 before start-up).
-    int16_t State() const { return state_; }
+    // The step the next tick runs (none before start-up).
+    SessionStep State() const { return state_; }
     // The attached reader as the connection step found it.
     const ReaderIdentity &Reader() const { return reader_; }
+    // The link to the device the session opens; whoever shares the reader
+    // with the session (the Setup dialog, the Commands window) uses it too.
+    DeviceLink &Link() { return link_; }
     // The two sides of the reader the card cycle uses.
     MagReader &Mag() { return mag_; }
     SmartCardReader &SmartCard() { return sc_; }
@@ -108,13 +112,16 @@ private:
     void LogOpenFailure(int32_t result);
     // The reader has been seen empty: "Card removed" if a card was there.
     void CardGoneFromReader();
+    // The card at hand is done with: its results go to the host.
+    void FinishCard();
 
     SessionHost &host_;
+    DeviceLink link_;
     ReaderIdentity reader_;
     MagReader mag_;
     SmartCardReader sc_;
     SessionFlags flags_;
-    int16_t state_ = 0;
+    SessionStep state_ = SessionStep::None;
     int opens_ = 0;           // successful opens this run
     int32_t openFailure_ = 0; // result of the last failed open, until one succeeds
     // The first transport status after an open is still to come: a card in
@@ -126,6 +133,12 @@ private:
     // The eject or release line of a RemoveCard that knew of no card; the
     // next status read logs it if it shows one, else drops it.
     QString unsaidRemoval_;
+    // The card at hand, from its arrival to the end of its cycle.
+    std::optional<CardResults> card_;
+    bool cardProcessed_ = false; // it has been through ProcessCardState
+    // The open reader has a magnetic head (a PC/SC reader has none, so no
+    // read comes as a card is pulled out).
+    bool magneticHead_ = true;
 };
 
 } // namespace pelmora

@@ -7,10 +7,17 @@
 #include "smartcard/smartcardreader.h"
 
 #include <QString>
+#include <optional>
 
 namespace pelmora {
 
 struct ModelRow;
+
+// What the card cycle got of one card, from its arrival to its end.
+struct CardResults {
+    std::optional<MagRead> stripe;  // the stripe's read as shown; none when no read was shown
+    std::optional<SlotResult> chip; // the card slot's processing; none when the chip was not addressed
+};
 
 class SessionHost {
 public:
@@ -38,6 +45,10 @@ public:
     virtual void ShowModelButtons(const ModelRow &row) = 0;
     // The card has gone: the Encode button back at rest.
     virtual void CardGone() = 0;
+    // A card's cycle is over, with what it gave: once it has been
+    // processed, or on a manual reader that reads the stripe on withdrawal,
+    // once it has been pulled out with that read shown.
+    virtual void CardDone(const CardResults &card) { (void)card; }
 };
 
 } // namespace pelmora

@@ -6,6 +6,7 @@
 namespace pelmora {
 
 enum class SessionStep : int16_t {
+    None = 0, // before start-up
     ConnectState = 1,
     OpenDeviceState = 2,
     WaitCardInsertedState = 3,

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/eventlog.h"
 #include "base/hex.h"
-#include "device/devicerecord.h"
+#include "device/devicelink.h"
 #include "kvo/contract.h"
 #include "smartcard/apdu.h"
 #include "smartcard/scevents.h"
@@ -11,16 +11,46 @@
 
 namespace pelmora {
 
-std::optional<QByteArray> ApduChannel::Activate(uint8_t slot, QString *failure)
+TargetReady ApduChannel::Prepare(uint8_t slot, bool reset)
+{
+    const bool sameTarget = active_ && slot_ == slot && activeHandle_ == reader_.Link().Handle();
+    if (reset || !sameTarget)
+        return Activate(slot, TargetReady::Kind::Activated);
+    if (activeSince_ == reader_.SlotsProcessed())
+        return {};
+
+    // The card cycle has selected (and maybe powered down) a slot since:
+    // the target is selected again, and activated only when it has lost
+    // its power, so a SAM keeps its selected file and its session.
+    if (!reader_.SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot_)))) {
+        active_ = false;
+        const QString text = SlotFailureEvent(slot_, "select", reader_.LastFailure());
+        LogEvent(QStringLiteral("Commands: ") + text);
+        return {TargetReady::Kind::Failed, {}, text};
+    }
+    activeSince_ = reader_.SlotsProcessed();
+    if (Powered().value_or(false))
+        return {};
+    return Activate(slot_, TargetReady::Kind::PoweredAgain);
+}
+
+std::optional<bool> ApduChannel::Powered()
+{
+    const DeviceReply r =
+        reader_.Link().Get(KVO_COMP_SMARTCARD, KVO_SC_POWERED, KVO_TYPE_BYTE, Keep::Nothing);
+    if (!r.ok() || r.data.isEmpty())
+        return std::nullopt;
+    return r.byte(0) != 0;
+}
+
+TargetReady ApduChannel::Activate(uint8_t slot, TargetReady::Kind kind)
 {
     active_ = false;
     slot_ = slot;
-    const auto fail = [&](const char *step) -> std::optional<QByteArray> {
+    const auto fail = [&](const char *step) {
         const QString text = SlotFailureEvent(slot, step, reader_.LastFailure());
         LogEvent(QStringLiteral("Commands: ") + text);
-        if (failure)
-            *failure = text;
-        return std::nullopt;
+        return TargetReady{TargetReady::Kind::Failed, {}, text};
     };
     if (!reader_.SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot))))
         return fail("select");
@@ -29,23 +59,24 @@ std::optional<QByteArray> ApduChannel::Activate(uint8_t slot, QString *failure)
         return fail("activate");
     active_ = true;
     activeSince_ = reader_.SlotsProcessed();
-    activeHandle_ = DeviceHandle;
-    LogEvent(QStringLiteral("Commands: ") + SlotName(slot) + QStringLiteral(" activated, ATR ") +
+    activeHandle_ = reader_.Link().Handle();
+    LogEvent(QStringLiteral("Commands: ") + SlotName(slot) +
+             (kind == TargetReady::Kind::PoweredAgain ? QStringLiteral(" powered up again, ATR ")
+                                                      : QStringLiteral(" activated, ATR ")) +
              (atr->isEmpty() ? QStringLiteral("none") : SpacedHex(*atr)));
-    return atr;
+    return {kind, *atr, {}};
 }
 
 void ApduChannel::Deactivate()
 {
-    if (!Active())
+    if (!active_ || activeHandle_ != reader_.Link().Handle())
         return;
     active_ = false;
+    // The card cycle may have selected another slot since.
+    if (activeSince_ != reader_.SlotsProcessed() &&
+        !reader_.SendSCCommand(KVO_SC_SELECT_SLOT, 1, QByteArray(1, char(slot_))))
+        return;
     reader_.SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());
-}
-
-bool ApduChannel::Active() const
-{
-    return active_ && activeSince_ == reader_.SlotsProcessed() && activeHandle_ == DeviceHandle;
 }
 
 ApduExchange ApduChannel::Exchange(const QByteArray &command, bool followUp)
@@ -54,7 +85,14 @@ ApduExchange ApduChannel::Exchange(const QByteArray &command, bool followUp)
     e.Command = command;
     e.FollowUp = followUp;
     const int64_t start = AppClock().NowMs();
-    const std::optional<QByteArray> reply = reader_.SendApdu(command);
+    std::optional<QByteArray> reply;
+    if (asGiven_) {
+        reply = reader_.SendSCCommand(KVO_SC_EXCHANGE_AS_GIVEN, int32_t(command.size()), command);
+        if (!reply && reader_.LastFailure().result == KVO_ERR_NOT_SUPPORTED)
+            asGiven_ = false;
+    }
+    if (!asGiven_)
+        reply = reader_.SendApdu(command);
     e.ElapsedMs = AppClock().NowMs() - start;
     if (!reply) {
         e.Failure = ScFailureText(reader_.LastFailure());

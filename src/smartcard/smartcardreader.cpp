@@ -3,7 +3,7 @@
 #include "base/eventlog.h"
 #include "base/globals.h"
 #include "base/wholefile.h"
-#include "device/requests.h"
+#include "device/devicelink.h"
 #include "kvo/contract.h"
 
 #include <QDir>
@@ -29,9 +29,9 @@ std::optional<QByteArray> SmartCardReader::SendSCCommand(int32_t function, int32
                                                          const QByteArray &data)
 {
     // Collect whatever completion is still queued before the new command.
-    Wait(KVO_WAIT_COMPLETION, kCollectTimeoutMs);
+    link_.Wait(KVO_WAIT_COMPLETION, kCollectTimeoutMs);
 
-    const DeviceReply call = Call(KVO_COMP_SMARTCARD, function, data, length);
+    const DeviceReply call = link_.Call(KVO_COMP_SMARTCARD, function, data, length);
     failure_ = {call.result, call.status, false};
     if (!call.ok())
         return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<QByteArray> SmartCardReader::SendSCCommand(int32_t function, int32
         return std::nullopt;
 
     // Still running: wait for its completion, which must be this command's.
-    const DeviceReply done = Wait(KVO_WAIT_POLL, kCompletionTimeoutMs, Keep::Nothing);
+    const DeviceReply done = link_.Wait(KVO_WAIT_POLL, kCompletionTimeoutMs, Keep::Nothing);
     failure_ = {done.result, done.status,
                 done.ok() && (done.function != function || done.component != KVO_COMP_SMARTCARD)};
     if (!done.ok())
@@ -94,7 +94,7 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
 
 void SmartCardReader::ReadAtrDetails(SlotResult &result, SlotEvents &events)
 {
-    const DeviceReply record = Get(KVO_COMP_SMARTCARD, KVO_SC_ATR_RECORD, KVO_TYPE_BYTES);
+    const DeviceReply record = link_.Get(KVO_COMP_SMARTCARD, KVO_SC_ATR_RECORD, KVO_TYPE_BYTES);
     if (record.ok()) {
         card_.AtrParams = record.data;
         result.AtrRecord = record.data;
@@ -102,7 +102,7 @@ void SmartCardReader::ReadAtrDetails(SlotResult &result, SlotEvents &events)
         events.AtrRecordRead(record.data);
     }
 
-    const DeviceReply clock = Get(KVO_COMP_SMARTCARD, KVO_SC_CLOCK_RATE, KVO_TYPE_INT32);
+    const DeviceReply clock = link_.Get(KVO_COMP_SMARTCARD, KVO_SC_CLOCK_RATE, KVO_TYPE_INT32);
     if (clock.ok()) {
         if (const std::optional<int> d = ClocksPerBit(clock.data)) {
             result.DataRate = DataRateText(*d);
@@ -110,7 +110,7 @@ void SmartCardReader::ReadAtrDetails(SlotResult &result, SlotEvents &events)
         }
     }
 
-    const DeviceReply protocol = Get(KVO_COMP_SMARTCARD, KVO_SC_PROTOCOL, KVO_TYPE_BYTES);
+    const DeviceReply protocol = link_.Get(KVO_COMP_SMARTCARD, KVO_SC_PROTOCOL, KVO_TYPE_BYTES);
     // An empty reply names no protocol: the status line stays as it is.
     if (protocol.ok() && !protocol.data.isEmpty()) {
         // The protocol number as a digit: T=0 for 0, T=1 for 1.
@@ -178,7 +178,7 @@ bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
         const auto reply = SendApdu(ReadBinaryApdu(chunk.offset, chunk.count));
         if (!reply) {
             // The reader is asked for its state once; the answer is not used.
-            Get(KVO_COMP_SMARTCARD, KVO_SC_LAST_ERROR, KVO_TYPE_ONCE, Keep::Nothing);
+            link_.Get(KVO_COMP_SMARTCARD, KVO_SC_LAST_ERROR, KVO_TYPE_ONCE, Keep::Nothing);
             return false;
         }
         events.PhotoChunkRead(chunk.offset + chunk.count);

@@ -16,6 +16,7 @@
 
 namespace pelmora {
 
+class DeviceLink;
 struct SlotResult;
 
 // What a slot's processing puts on the screen, each at the moment it comes
@@ -86,7 +87,12 @@ public:
     static inline const QString kPhotoNotSaved = QStringLiteral("  Photo  Not  Saved:  ");
 
     // `photoFolder`: where the photo file goes; empty: the current folder.
-    explicit SmartCardReader(QString photoFolder = QString()) : photoFolder_(std::move(photoFolder)) {}
+    explicit SmartCardReader(DeviceLink &link, QString photoFolder = QString())
+        : link_(link), photoFolder_(std::move(photoFolder))
+    {
+    }
+
+    DeviceLink &Link() { return link_; }
 
     // Whether a whole photo is also written to the photo file (the default);
     // without it the photo still comes back in the SlotResult.
@@ -124,6 +130,7 @@ private:
     void SavePhoto(SlotResult &result, SlotEvents &events);
     QString PhotoPath() const;
 
+    DeviceLink &link_;
     QString photoFolder_;
     LastCardData card_;
     ScFailure failure_;

@@ -5,6 +5,7 @@
 #include "support/current_folder.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 #include <random>
 
@@ -116,8 +117,8 @@ TEST_F(GarbageReplies, TheProgramCarriesOn)
             default: break;
             }
             // Whatever came back, the session is in one of its states.
-            ASSERT_GE(form->Session().State(), 1);
-            ASSERT_LE(form->Session().State(), 7);
+            ASSERT_GE(StateOf(form->Session()), 1);
+            ASSERT_LE(StateOf(form->Session()), 7);
         }
         form->close();
     }

@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +52,7 @@ TEST_P(EnumerationTest, ReportsWhatItFound)
     EXPECT_EQ(form->Session().Flags().DeviceFound, c.found) << c.what;
     EXPECT_EQ(form->Session().Flags().ConnectMessage, c.message) << c.what;
     EXPECT_EQ(DeviceName, c.nameForRun) << c.what;
-    EXPECT_EQ(form->Session().State(), 1);
+    EXPECT_EQ(StateOf(form->Session()), 1);
     EXPECT_EQ(form->PanelText(1), QStringLiteral("Status"));
 
     Tick(); // ConnectState
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, EnumerationStopsAtTheConfiguredName)
     kvo.instances = {"A", "Vantrel_COM1", "B"};
     Load();
     EXPECT_EQ(kvo.Lines(), QStringList({"Enum", "Enum"}));
-    EXPECT_EQ(DeviceRequest.OutCapacity, 4096);
+    EXPECT_EQ(Link().Record().OutCapacity, 4096);
     EXPECT_EQ(kvo.calls.front().request.AuxValue, 0);
 }
 
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, NoDeviceIsOpenedWhileNoneWasFound)
     kvo.instances = {};
     Load();
     Tick(10);
-    EXPECT_EQ(form->Session().State(), 2);
+    EXPECT_EQ(StateOf(form->Session()), 2);
     EXPECT_EQ(kvo.Lines(), QStringList({"Enum"}));
 }
 
@@ -124,7 +125,7 @@ TEST_F(MainWindowTest, HugeDeviceNameIsShownCutAndStoredWhole)
         }
         if (listed) {
             EXPECT_EQ(form->PanelText(2), cut);
-            EXPECT_EQ(form->Session().State(), 3); // opened under its whole name
+            EXPECT_EQ(StateOf(form->Session()), 3); // opened under its whole name
         } else {
             EXPECT_EQ(form->Status().StatusText,
                       QString(QStringLiteral("  Could not find device instance named ") + huge)
@@ -308,7 +309,7 @@ TEST_F(MainWindowTest, ClosingAManualReaderSetsTheIndicatorAndCloses)
 {
     WriteSetting(QStringLiteral("LEDAtExitState"), 1);
     Connected("Tolvane M1");
-    const int32_t handle = DeviceHandle;
+    const int32_t handle = Link().Handle();
     form->close();
     EXPECT_EQ(kvo.Lines(),
               QStringList({"Set c129 p0 t1 in=01 00 00 00", QStringLiteral("Close %1").arg(handle)}));
@@ -318,7 +319,7 @@ TEST_F(MainWindowTest, ClosingAMotorisedReaderAlsoStopsItsTransport)
 {
     WriteSetting(QStringLiteral("LEDAtExitState"), 2);
     Connected("Tolvane M3");
-    const int32_t handle = DeviceHandle;
+    const int32_t handle = Link().Handle();
     form->close();
     EXPECT_EQ(kvo.Lines(), QStringList({"Set c129 p0 t1 in=02 00 00 00", "Set c130 p3 t3 in=00",
                                         QStringLiteral("Close %1").arg(handle)}));
@@ -336,7 +337,7 @@ TEST_F(MainWindowTest, SetupCancelledStillSavesAndReconnects)
     });
     form->btnSetup_Click();
     EXPECT_TRUE(sawDialog);
-    EXPECT_EQ(form->Session().State(), 1);
+    EXPECT_EQ(StateOf(form->Session()), 1);
     EXPECT_EQ(StoredSetting(QStringLiteral("EjectEnable")), QStringLiteral("1"));
 
     // The same instance is closed and opened again, identified and configured.
@@ -358,7 +359,7 @@ TEST_F(MainWindowTest, SetupWithAnotherNameClosesTheDeviceAndTriesTheNewName)
         list->setCurrentRow(1);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
-    const int32_t handle = DeviceHandle;
+    const int32_t handle = Link().Handle();
     form->btnSetup_Click();
     EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM2"));
     EXPECT_FALSE(form->Session().Flags().DeviceOpen);

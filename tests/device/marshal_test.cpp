@@ -2,8 +2,8 @@
 // library that misreports counts or ignores its buffer must not make the
 // program read or keep bytes that are not there.
 
+#include "device/devicelink.h"
 #include "device/kvo.h"
-#include "device/requests.h"
 #include "hostile_stub.h"
 #include "support/printers.h"
 
@@ -115,15 +115,13 @@ TEST_F(MarshalTest, ReplyBytesOutsideTheBufferAreNotTaken)
 TEST_F(MarshalTest, TheRequestHelpersReturnOnlyTheBoundedReply)
 {
     hostile_answer = HOSTILE_FILL_PAST_CAPACITY;
-    SetKvo(&library);
-    ResetDeviceGlobals();
-    PrepareRecord();
-    const DeviceReply reply = Get(2, 64, 4);
-    SetKvo(nullptr);
+    DeviceLink link(&library);
+    link.PrepareRecord();
+    const DeviceReply reply = link.Get(2, 64, 4);
     EXPECT_EQ(reply.data.size(), 4096);
     EXPECT_EQ(reply.byte(4095), 0xAB);
     EXPECT_EQ(reply.byte(4096), -1);
-    EXPECT_EQ(LastResult, 0);
+    EXPECT_EQ(link.LastResult(), 0);
 }
 
 TEST_F(MarshalTest, OpenHandsBackTheLibrarysHandle)

@@ -3,8 +3,8 @@
 // not at every poll, and says it again once waits have come through.
 
 #include "base/eventlog.h"
+#include "device/devicelink.h"
 #include "device/devicerecord.h"
-#include "device/requests.h"
 #include "kvo/contract.h"
 #include "support/scripted_kvo.h"
 
@@ -24,10 +24,10 @@ int Logged(const QString &text)
 
 TEST(WaitFailures, AFailureEveryWaitRepeatsIsLoggedOnce)
 {
-    ResetDeviceGlobals();
-    PrepareRecord();
     Log().Clear();
     ScriptedKvo kvo;
+    DeviceLink link(&kvo);
+    link.PrepareRecord();
     const QString tooSmall = QStringLiteral("-> KVO_ERR_BUFFER_TOO_SMALL (122)");
     const auto failEveryWait = [&](int times) {
         kvo.On(
@@ -36,22 +36,22 @@ TEST(WaitFailures, AFailureEveryWaitRepeatsIsLoggedOnce)
 
     failEveryWait(12);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Wait(KVO_WAIT_POLL, 0, Keep::Nothing).result, KVO_ERR_BUFFER_TOO_SMALL);
-    EXPECT_EQ(Wait(KVO_WAIT_POLL, 5000, Keep::Nothing).result, KVO_ERR_BUFFER_TOO_SMALL);
-    EXPECT_EQ(Wait(KVO_WAIT_COMPLETION, 1).result, KVO_ERR_BUFFER_TOO_SMALL);
+        EXPECT_EQ(link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing).result, KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(link.Wait(KVO_WAIT_POLL, 5000, Keep::Nothing).result, KVO_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(link.Wait(KVO_WAIT_COMPLETION, 1).result, KVO_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(Logged(tooSmall), 1);
 
     // Another failure is news; so is the same one after a wait that came
     // through (here: nothing to report).
     kvo.On(
         "Wait", -1, -1, [](DeviceRecord &) { return int32_t(KVO_ERR_NOT_RESPONDING); }, 2);
-    Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
-    Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
     EXPECT_EQ(Logged(QStringLiteral("-> KVO_ERR_NOT_RESPONDING (121)")), 1);
-    EXPECT_EQ(Wait(KVO_WAIT_POLL, 0, Keep::Nothing).result, KVO_ERR_NO_EVENT);
+    EXPECT_EQ(link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing).result, KVO_ERR_NO_EVENT);
     failEveryWait(2);
-    Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
-    Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
+    link.Wait(KVO_WAIT_POLL, 0, Keep::Nothing);
     EXPECT_EQ(Logged(tooSmall), 2);
 }
 

@@ -4,7 +4,7 @@
 // of a window's controls.
 
 #include "base/globals.h"
-#include "device/devicerecord.h"
+#include "device/devicelink.h"
 #include "layout/formchecks.h"
 #include "settings/settings.h"
 #include "support/scripted_kvo.h"
@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetDeviceGlobals();
         ClearSettingsStore();
         LoadSettings(); // the defaults of an empty store
     }
@@ -35,6 +34,8 @@ protected:
     }
 
     ScriptedKvo kvo;
+    // The link the Setup dialog lists the instances through.
+    DeviceLink link{&kvo};
 };
 
 // Everything a dialog can change: the settings globals and the whole store, as "name=value" lines.

@@ -89,7 +89,7 @@ protected:
 
 TEST_F(SetupDialogTest, WindowIsAFixedDialogWithItsControlsInPlace)
 {
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmSetup"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Setup"));
     EXPECT_FALSE(dlg.windowIcon().isNull());
@@ -113,7 +113,7 @@ TEST_F(SetupDialogTest, WindowIsAFixedDialogWithItsControlsInPlace)
 
 TEST_F(SetupDialogTest, EnterPressesNoButton)
 {
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     dlg.show();
     for (QPushButton *b : dlg.findChildren<QPushButton *>())
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
@@ -138,7 +138,7 @@ TEST_F(SetupDialogTest, DropDownListsShowTheirSettingByIndex)
     for (int i = 0; i < 4; ++i) {
         MSRReadDirManual = uint8_t(readDir[i].value);
         ENCCoercivity = uint8_t(coercivity[i].value);
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         const QComboBox *dir = Combo(dlg, "ComboManualReadDir");
         const QComboBox *enc = Combo(dlg, "ComboCoercivity");
         EXPECT_EQ(dir->currentIndex(), readDir[i].index) << readDir[i].value;
@@ -167,7 +167,7 @@ TEST_F(SetupDialogTest, CheckBoxesShowTheirFlagClearTickedOrGreyed)
             for (const Flag &f : kFlags)
                 *f.value = 0;
             *target.value = c.value;
-            frmSetup dlg(nullptr);
+            frmSetup dlg(link, nullptr);
             for (const Flag &f : kFlags)
                 EXPECT_EQ(Box(dlg, f.box)->checkState(), f.box == target.box ? c.shown : Qt::Unchecked)
                     << target.key << "=" << int(c.value) << ", box " << f.box;
@@ -183,7 +183,7 @@ TEST_F(SetupDialogTest, LedOptionFollowsTheExitState)
     } cases[] = {{0, "LEDAtExitOff"}, {1, "LEDAtExitRed"}, {2, "LEDAtExitGrn"}, {7, "none"}, {-1, "none"}};
     for (const auto &c : cases) {
         LEDAtExitState = c.value;
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         EXPECT_EQ(LedChoice(dlg), QLatin1String(c.option)) << c.value;
     }
 }
@@ -205,7 +205,7 @@ TEST_F(SetupDialogTest, ListHoldsEveryInstanceAndSelectsTheConfiguredOne)
     for (const auto &c : cases) {
         kvo.instances = c.instances;
         DeviceName = c.deviceName;
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         QStringList expected;
         for (const QByteArray &name : c.instances)
             expected << QString::fromLatin1(name);
@@ -217,14 +217,14 @@ TEST_F(SetupDialogTest, ListHoldsEveryInstanceAndSelectsTheConfiguredOne)
 TEST_F(SetupDialogTest, EnumerationRestartsAndLeavesLastResultAlone)
 {
     kvo.instances = {"A", "B"};
-    DeviceRequest.AuxValue = 5; // left over from an earlier listing
-    LastResult = 1234;
-    frmSetup dlg(nullptr);
+    link.Record().AuxValue = 5; // left over from an earlier listing
+    link.SetLastResult(1234);
+    frmSetup dlg(link, nullptr);
     ASSERT_FALSE(kvo.calls.empty());
     EXPECT_EQ(kvo.calls.front().request.AuxValue, 0);
     EXPECT_EQ(Items(List(dlg)), QStringList({"A", "B"}));
     EXPECT_EQ(kvo.Lines(), QStringList({"Enum", "Enum", "Enum"}));
-    EXPECT_EQ(LastResult, 1234);
+    EXPECT_EQ(link.LastResult(), 1234);
 }
 
 TEST_F(SetupDialogTest, EnumerationFailureEndsTheListWithoutAMessage)
@@ -241,7 +241,7 @@ TEST_F(SetupDialogTest, EnumerationFailureEndsTheListWithoutAMessage)
         },
         1);
     ModalCloser closer;
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     EXPECT_EQ(Items(List(dlg)), QStringList({"A"}));
     EXPECT_EQ(kvo.Lines().size(), 2);
     EXPECT_EQ(closer.closed(), 0);
@@ -259,7 +259,7 @@ TEST_F(SetupDialogTest, InstanceNameIsTheReplyWithoutItsTerminatorAsLatin1)
             return 0;
         },
         1);
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     EXPECT_EQ(Items(List(dlg)), QStringList({QStringLiteral("Caf\u00e9_1")}));
 }
 
@@ -270,7 +270,7 @@ TEST_F(SetupDialogTest, ALongReaderNameFitsItsRowWithTheWholeNameInItsTooltip)
     // More names than rows: a vertical scroll bar narrows the rows' room.
     kvo.instances = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", name};
     DeviceName = QString::fromLatin1(name);
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     dlg.show();
     QListWidget *list = List(dlg);
     ASSERT_EQ(list->count(), 8);
@@ -293,7 +293,7 @@ TEST_F(SetupDialogTest, ALongReaderNameFitsItsRowWithTheWholeNameInItsTooltip)
 TEST_F(SetupDialogTest, OkStoresEveryChoiceAsText)
 {
     kvo.instances = {"Vantrel_COM1", "Vantrel_COM2"};
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     Combo(dlg, "ComboManualReadDir")->setCurrentIndex(2);
     Combo(dlg, "ComboCoercivity")->setCurrentIndex(0);
     Box(dlg, "CheckPhotoEnabled")->click();
@@ -327,7 +327,7 @@ TEST_F(SetupDialogTest, OkStoresEachBoxUnderItsOwnKey)
     for (const Flag &target : kFlags) {
         for (const Flag &f : kFlags)
             *f.value = 0;
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         Box(dlg, target.box)->click();
         dlg.btnOK_Click();
         for (const Flag &f : kFlags) {
@@ -342,7 +342,7 @@ TEST_F(SetupDialogTest, GreyedBoxIsWrittenBackAsTwoUntilClicked)
 {
     PersonalEnabled = 2;
     LatchEnable = 2;
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     QCheckBox *latch = Box(dlg, "CheckLatchEnable");
     // A click leaves the greyed state for good: ticked, clear, ticked.
     latch->click();
@@ -365,7 +365,7 @@ TEST_F(SetupDialogTest, ValuesWithoutAControlStateAreKeptUnlessChanged)
     SmartCardEnable = 9;
     EjectEnable = 200;
     LEDAtExitState = 5;
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     Combo(dlg, "ComboCoercivity")->setCurrentIndex(1);
     Box(dlg, "CheckEjectEnable")->click(); // shown clear, now ticked
     dlg.btnOK_Click();
@@ -384,7 +384,7 @@ TEST_F(SetupDialogTest, ValuesWithoutAControlStateAreKeptUnlessChanged)
 TEST_F(SetupDialogTest, OkSetsTheLedStateInMemoryOnly)
 {
     LEDAtExitState = 1;
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     EXPECT_EQ(LedChoice(dlg), QStringLiteral("LEDAtExitRed"));
     Option(dlg, "LEDAtExitOff")->click();
     dlg.btnOK_Click();
@@ -396,7 +396,7 @@ TEST_F(SetupDialogTest, OkWithoutASelectedNameKeepsTheNameAndWritesNone)
 {
     kvo.instances = {"COM3", "USB"};
     DeviceName = QStringLiteral("Vantrel_COM1");
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     dlg.btnOK_Click();
     EXPECT_EQ(DeviceName, QStringLiteral("Vantrel_COM1"));
     EXPECT_EQ(Stored("DeviceName"), QStringLiteral("<absent>"));
@@ -406,7 +406,7 @@ TEST_F(SetupDialogTest, OkWithoutASelectedNameKeepsTheNameAndWritesNone)
 
 TEST_F(SetupDialogTest, OkWithTheConfiguredNameSelectedWritesIt)
 {
-    frmSetup dlg(nullptr); // lists and selects "Vantrel_COM1"
+    frmSetup dlg(link, nullptr); // lists and selects "Vantrel_COM1"
     dlg.btnOK_Click();
     EXPECT_EQ(Stored("DeviceName"), QStringLiteral("Vantrel_COM1"));
 }
@@ -414,7 +414,7 @@ TEST_F(SetupDialogTest, OkWithTheConfiguredNameSelectedWritesIt)
 TEST_F(SetupDialogTest, OkThroughTheModalLoop)
 {
     kvo.instances = {"Vantrel_COM1", "Vantrel_COM2"};
-    frmSetup dlg(nullptr);
+    frmSetup dlg(link, nullptr);
     OnNextModal([](QWidget *w) {
         w->findChild<QListWidget *>(QStringLiteral("LstDeviceNames"))->setCurrentRow(1);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -440,7 +440,7 @@ TEST_F(SetupDialogTest, CancelCloseBoxAndEscapeChangeNothing)
     };
     for (const auto &way : ways) {
         const QStringList before = Snapshot();
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         dlg.show();
         ChangeEverything(dlg);
         way.close(dlg);
@@ -455,7 +455,7 @@ TEST_F(SetupDialogTest, ExitRequestsTheEndAndChangesNoSetting)
     kvo.instances = {"Vantrel_COM1", "Vantrel_COM2"};
     const QStringList before = Snapshot();
     {
-        frmSetup dlg(nullptr);
+        frmSetup dlg(link, nullptr);
         dlg.show();
         ChangeEverything(dlg);
         QTest::mouseClick(dlg.findChild<QPushButton *>("btnExit"), Qt::LeftButton);
@@ -465,7 +465,7 @@ TEST_F(SetupDialogTest, ExitRequestsTheEndAndChangesNoSetting)
     EXPECT_EQ(Snapshot(), before);
 
     // The next opening starts without the request.
-    frmSetup again(nullptr);
+    frmSetup again(link, nullptr);
     QTimer::singleShot(0, &again, [&again] { again.reject(); });
     EXPECT_NE(again.exec(), frmSetup::kExitRequested);
 }

@@ -6,6 +6,7 @@
 #include "kvo/contract.h"
 #include "settings/settings.h"
 #include "support/main_fixture.h"
+#include "support/session_state.h"
 #include "support/small_tmpfs.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ TEST_F(EventLogRun, ACardInTheReaderWhenTheSessionStartsIsExplainedOnce)
     kvo.transportStatus = KVO_TR_AT_SLOT | KVO_TR_TAKEN_IN;
     Load();
     Tick(6);
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     EXPECT_EQ(CountContaining(why), 1);
 
     // Taken out, and a card put in afterwards is read without a word of it.
@@ -112,7 +113,7 @@ TEST_F(EventLogRun, ACardInTheReaderWhenTheSessionStartsIsExplainedOnce)
     kvo.transportStatus = 0;
     Load();
     Tick(4);
-    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(StateOf(form->Session()), 3);
     EXPECT_EQ(CountContaining(why), 0);
 }
 
@@ -141,7 +142,7 @@ TEST_F(EventLogRun, EjectReleaseAndRemovalAreLoggedOnlyForACardThatWasThere)
         Tick(4);
         kvo.transportStatus = 0; // taken out, or never there
         Tick(3);
-        ASSERT_EQ(form->Session().State(), 3);
+        ASSERT_EQ(StateOf(form->Session()), 3);
         const int once = c.cardAtStart ? 1 : 0;
         EXPECT_EQ(CountContaining(QString::fromLatin1(c.gone)), once)
             << Log().Lines().join(u'\n').toStdString();
@@ -151,7 +152,7 @@ TEST_F(EventLogRun, EjectReleaseAndRemovalAreLoggedOnlyForACardThatWasThere)
         Log().Clear();
         form->Session().RemoveCard();
         Tick(3);
-        EXPECT_EQ(form->Session().State(), 3);
+        EXPECT_EQ(StateOf(form->Session()), 3);
         EXPECT_TRUE(Log().Lines().filter(QStringLiteral("Card ")).isEmpty())
             << Log().Lines().join(u'\n').toStdString();
 
@@ -160,7 +161,7 @@ TEST_F(EventLogRun, EjectReleaseAndRemovalAreLoggedOnlyForACardThatWasThere)
         Tick(3);
         kvo.transportStatus = 0;
         Tick(3);
-        EXPECT_EQ(form->Session().State(), 3);
+        EXPECT_EQ(StateOf(form->Session()), 3);
         EXPECT_EQ(CountContaining(QString::fromLatin1(c.gone)), 1) << Log().Lines().join(u'\n').toStdString();
         EXPECT_EQ(CountContaining(QStringLiteral("Card removed")), 1);
     }
@@ -196,7 +197,7 @@ TEST_F(EventLogRun, AReaderWithoutAMagneticHeadIsSaidOnceForEachOpen)
             Tick(3);
             kvo.transportStatus = 0;
             Tick(3);
-            EXPECT_EQ(form->Session().State(), 3) << card;
+            EXPECT_EQ(StateOf(form->Session()), 3) << card;
             if (refuse && card == 1) {
                 EXPECT_EQ(CountContaining(noHead), 1) << Log().Lines().join(u'\n').toStdString();
                 EXPECT_EQ(CountContaining(failedMag), 1);
@@ -284,7 +285,7 @@ TEST_F(EventLogRun, TheCommandLineDeviceServesThisRunOnly)
     kvo.instances = {"Vantrel_COM1", "Other"};
     WriteSetting(QStringLiteral("DeviceName"), QStringLiteral("Vantrel_COM1"));
     form = std::make_unique<frmMain>(
-        frmMain::Options{.runTimers = false, .deviceName = QStringLiteral("Other")});
+        frmMain::Options{.runTimers = false, .deviceName = QStringLiteral("Other"), .library = &kvo});
     form->Form_Load();
     EXPECT_EQ(DeviceName, QStringLiteral("Other"));
     Tick(2);

@@ -46,8 +46,8 @@ protected:
     {
         for (int i = 0; i < seconds * 5; ++i) {
             Tick();
-            if (states.empty() || states.back() != form->Session().State())
-                states.push_back(form->Session().State());
+            if (states.empty() || states.back() != StateOf(form->Session()))
+                states.push_back(StateOf(form->Session()));
         }
     }
 
@@ -176,11 +176,11 @@ TEST_F(FastHandCycle, NeitherStallsTheStartNorSkipsACard)
         std::string path;
         QStringList read; // track 1 of each card as it was processed
         for (int i = 0; i < 20 * 5; ++i) {
-            const bool processing = form->Session().State() == 5;
+            const bool processing = StateOf(form->Session()) == 5;
             Tick();
-            if (processing && form->Session().State() != 5)
+            if (processing && StateOf(form->Session()) != 5)
                 read << form->Controls().lblTrack1_L1->text();
-            const char state = char('0' + form->Session().State());
+            const char state = char('0' + StateOf(form->Session()));
             if (path.empty() || path.back() != state)
                 path += state;
         }

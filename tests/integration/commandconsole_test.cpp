@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     CommandConsole &Open()
     {
         Start("Motor");
-        for (int i = 0; i < 20 && form->Session().State() != 3; ++i)
+        for (int i = 0; i < 20 && StateOf(form->Session()) != 3; ++i)
             Tick();
         form->show();
         form->activateWindow();
@@ -111,7 +112,7 @@ TEST_F(CommandConsoleTest, AScriptStopsAtTheFirstUnexpectedStatusWordAndSaysWher
     console.SetTarget(1);
     const QString script = QStringLiteral("# a SAM\n"
                                           "reset\n"
-                                          "00 A4 04 00 00\n"
+                                          "00 A4 04 00 00 => 6A XX\n"
                                           "00 A4 04 00 00 => 12 34\n"
                                           "00 A4 04 00 00\n");
     EXPECT_FALSE(console.RunScript(script));
@@ -142,13 +143,13 @@ TEST_F(CommandConsoleTest, ARequestAskedForDuringACardStepWaitsUntilItIsOver)
 TEST_F(CommandConsoleTest, RawDeviceRequestsNameTheirResult)
 {
     CommandConsole &console = Open();
-    console.SendDeviceRequest({CommandConsole::Operation::Get, 130, 0, 1, {}});
+    console.SendDeviceRequest({RequestOperation::Get, 130, 0, 1, {}});
     const QString t = console.DeviceTranscript();
     EXPECT_TRUE(t.contains(QStringLiteral("Get transport (130) / status (0), type int32 (1)")))
         << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("-> KVO_OK (0), Status 0, OutLength 4"))) << t.toStdString();
 
-    console.SendDeviceRequest({CommandConsole::Operation::Call, 77, 5, 0, {}});
+    console.SendDeviceRequest({RequestOperation::Call, 77, 5, 0, {}});
     EXPECT_FALSE(console.DeviceTranscript().contains(QStringLiteral("KVO_OK (0)\n-> KVO_OK")));
     EXPECT_EQ(console.DeviceTranscript().count(QStringLiteral("-> KVO_OK (0)")), 1)
         << console.DeviceTranscript().toStdString();
@@ -160,6 +161,39 @@ TEST_F(CommandConsoleTest, RawDeviceRequestsNameTheirResult)
     op->setCurrentIndex(op->findText(QStringLiteral("Call")));
     component->setCurrentIndex(component->findText(QStringLiteral("transport (130)")));
     EXPECT_GE(member->findText(QStringLiteral("eject (129)")), 0);
+}
+
+TEST_F(CommandConsoleTest, TheFormsDefaultRequestSucceedsAndARefusedOneShowsNoData)
+{
+    CommandConsole &console = Open();
+    auto *send = console.findChild<QPushButton *>(QStringLiteral("sendRequestButton"));
+    auto *component = console.findChild<QComboBox *>(QStringLiteral("componentBox"));
+    auto *member = console.findChild<QComboBox *>(QStringLiteral("memberBox"));
+    auto *type = console.findChild<QComboBox *>(QStringLiteral("typeBox"));
+    ASSERT_TRUE(send && component && member && type);
+
+    // The form as it opens: the reader's model, read as text.
+    send->click();
+    EXPECT_TRUE(console.DeviceTranscript().contains(
+        QStringLiteral("Get device (0) / model (0), type text (2)\n-> KVO_OK (0)")))
+        << console.DeviceTranscript().toStdString();
+
+    // The Type box follows the property chosen.
+    component->setCurrentIndex(component->findText(QStringLiteral("transport (130)")));
+    member->setCurrentIndex(member->findText(QStringLiteral("status (0)")));
+    EXPECT_EQ(type->currentText(), QStringLiteral("int32 (1)"));
+    component->setCurrentIndex(component->findText(QStringLiteral("smart card (2)")));
+    member->setCurrentIndex(member->findText(QStringLiteral("ATR record (64)")));
+    EXPECT_EQ(type->currentText(), QStringLiteral("bytes (4)"));
+
+    // A request the library refuses, right after one that brought data back,
+    // shows its code and nothing of the earlier reply.
+    console.SendDeviceRequest({RequestOperation::Get, 130, 0, 1, {}});
+    console.SendDeviceRequest({RequestOperation::Get, 0, 0, 0, {}});
+    const QString t = console.DeviceTranscript();
+    const QString refused = t.mid(t.lastIndexOf(QStringLiteral("Get device (0) / model (0), type once (0)")));
+    EXPECT_TRUE(refused.contains(QStringLiteral("-> KVO_ERR_BAD_ARGUMENT (87)"))) << t.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("\n   "))) << t.toStdString();
 }
 
 TEST_F(CommandConsoleTest, UpAndDownRecallWhatWasSent)

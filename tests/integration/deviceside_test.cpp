@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "support/current_folder.h"
 #include "support/manual_clock.h"
+#include "support/session_state.h"
 #include "support/settings_store.h"
 
 #include <QApplication>
@@ -88,7 +89,6 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
         ASSERT_EQ(KvoLoadConfigText(kConfig), 0);
@@ -114,7 +114,7 @@ TEST_F(DeviceSide, AWholeCardComesBackAsValuesWithNoWidget)
     for (int i = 0; i < 100 && !processed; ++i) {
         session.RunStep();
         clock.AdvanceMs(200);
-        processed = !host.slots.empty() && session.State() == int16_t(SessionStep::WaitCardRemovedState);
+        processed = !host.slots.empty() && StateOf(session) == int16_t(SessionStep::WaitCardRemovedState);
     }
     ASSERT_TRUE(processed);
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());

@@ -4,6 +4,7 @@
 
 #include "integration/virtual_reader_fixture.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 #include <QMessageBox>
 #include <functional>
@@ -49,7 +50,7 @@ TEST_F(VirtualReaderStripe, AnEncodedCardReadsBackTheFixedTracks)
 
     form->Controls().btnEncode->click();
     EXPECT_EQ(form->Controls().btnEncode->text(), QStringLiteral("Encode successful, remove the card..."));
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
 
     // Out with it; the hand brings it back as the next card of its deck.
     form->btnEject_Click();
@@ -90,9 +91,9 @@ TEST_F(VirtualReaderStripe, AManualReaderShowsTheDecodeErrorWithoutReReading)
 TEST_F(VirtualReaderStripe, ATappedCardsBoxIsNotBuriedUnderTheNextWhileNobodyAnswersIt)
 {
     Start("Taps");
-    for (int i = 0; i < 20 && form->Session().State() != 3; ++i)
+    for (int i = 0; i < 20 && StateOf(form->Session()) != 3; ++i)
         Tick();
-    ASSERT_EQ(form->Session().State(), 3);
+    ASSERT_EQ(StateOf(form->Session()), 3);
     const auto poll = [this](int times) {
         for (int i = 0; i < times; ++i) {
             clock.AdvanceMs(250);

@@ -22,6 +22,7 @@
 #include "support/main_fixture.h"
 #include "support/manual_clock.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 #include <algorithm>
 
@@ -85,7 +86,6 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetDeviceGlobals();
         ClearSettingsStore();
         ASSERT_TRUE(configFile_.open());
         configFile_.write(kConfig);
@@ -128,8 +128,8 @@ protected:
         for (int i = 0; i < 150 && !processed; ++i) {
             form->Timer1_Timer();
             clock.AdvanceMs(200);
-            processing = processing || form->Session().State() == 5;
-            processed = processing && form->Session().State() == 7;
+            processing = processing || StateOf(form->Session()) == 5;
+            processed = processing && StateOf(form->Session()) == 7;
         }
         EXPECT_TRUE(processed);
         Shown shown = Capture();
@@ -144,7 +144,7 @@ protected:
     {
         SetAppClock(nullptr);
         Start(QString::fromStdString(pcsc_stack::VpcdInstance()), pcscFolder_);
-        ASSERT_TRUE(TickUntil(10s, [this, state] { return form->Session().State() == state; }));
+        ASSERT_TRUE(TickUntil(10s, [this, state] { return StateOf(form->Session()) == state; }));
     }
 
     // Runs Timer1 ticks, 10 ms of real time apart, until `done`.
@@ -164,8 +164,8 @@ protected:
             return false;
         bool processing = false;
         return TickUntil(20s, [&] {
-            processing = processing || form->Session().State() == 5;
-            return processing && form->Session().State() == 7;
+            processing = processing || StateOf(form->Session()) == 5;
+            return processing && StateOf(form->Session()) == 7;
         });
     }
 
@@ -248,7 +248,7 @@ TEST_P(ProgramOnPcscCard, ShowsTheCardAsTheVirtualReaderDoes)
 
     // Pulled out: the cycle waits for the next card.
     card.Pull();
-    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +272,7 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
     EXPECT_FALSE(form->Controls().PictureProgress->isHidden());
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 
-    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 }
 
@@ -306,7 +306,7 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
         form->Timer1_Timer();
         return false;
     });
-    EXPECT_EQ(form->Session().State(), 7);
+    EXPECT_EQ(StateOf(form->Session()), 7);
     const QString log = Log().Lines().join(u'\n');
     EXPECT_FALSE(log.contains(QStringLiteral("Smart Card: ATR"))) << log.toStdString();
     EXPECT_EQ(
@@ -316,7 +316,7 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
         << log.toStdString();
 
     card.Pull();
-    ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    ASSERT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
 }
@@ -348,7 +348,7 @@ TEST_F(ProgramOnPcsc, TheLogSaysOnceThatThereIsNoMagneticHeadAndTellsOfCardsThat
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(InsertAndProcess({"chip_id"}));
         card.Pull();
-        ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+        ASSERT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
     }
     const QString log = Log().Lines().join(u'\n');
     EXPECT_EQ(count(QStringLiteral("Magnetic stripe: this reader has no magnetic head")), 1)
@@ -393,7 +393,7 @@ TEST_F(ProgramOnPcsc, AReplyTooLongForTheProgramIsLoggedOnceAndTheNextCardIsRead
     EXPECT_EQ(tooLong(), 1) << Log().Lines().join(u'\n').toStdString();
 
     card.Pull();
-    ASSERT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    ASSERT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
     EXPECT_FALSE(form->Controls().Picture1->isHidden());
@@ -434,9 +434,9 @@ TEST_F(ProgramOnPcsc, ADualInterfaceReaderShowsTheContactCycleAndATappedCardsIde
         return false;
     });
     EXPECT_EQ(closer.closed(), 0);
-    EXPECT_EQ(form->Session().State(), 7);
+    EXPECT_EQ(StateOf(form->Session()), 7);
     card.Pull();
-    EXPECT_TRUE(TickUntil(10s, [this] { return form->Session().State() == 3; }));
+    EXPECT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
 
     // The event log holds both: the contact card's slot and the tap.
     const QStringList lines = Log().Lines();

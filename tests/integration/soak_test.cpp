@@ -181,13 +181,13 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
         Start(instance);
         int done = 0;
         int ticks = 0;
-        int16_t previous = form->Session().State();
+        int16_t previous = StateOf(form->Session());
         while (done < perInstance) {
             ASSERT_LT(ticks++, (done + 1) * kTicksPerCycle)
-                << instance << ": the cycle stopped after " << done << " in state " << form->Session().State()
-                << ", " << form->PanelText(1).toStdString();
+                << instance << ": the cycle stopped after " << done << " in state "
+                << StateOf(form->Session()) << ", " << form->PanelText(1).toStdString();
             // Now and then the Encode button while no card is in: a failed write.
-            if (form->Session().State() == 3 &&
+            if (StateOf(form->Session()) == 3 &&
                 form->Session().Reader().Model == QStringLiteral("Tolvane M4") && ticks % 97 == 0) {
                 form->btnEncode_Click();
                 ++encodes;
@@ -196,9 +196,9 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
             // A card left at the slot after an encode: the user does as asked.
             if (form->PanelText(1).contains(QStringLiteral("Press Eject Button")))
                 form->btnEject_Click();
-            if (previous != 1 && form->Session().State() == 1)
+            if (previous != 1 && StateOf(form->Session()) == 1)
                 ++reconnects;
-            if (previous == 5 && form->Session().State() != 5) {
+            if (previous == 5 && StateOf(form->Session()) != 5) {
                 ++done;
                 ++cycles;
                 CheckPhotoFile(instance, done);
@@ -207,7 +207,7 @@ TEST_F(Soak, AThousandCardCyclesOverEveryModelWithFaults)
                 if (cycles == 100)
                     warmKb = ResidentKb();
             }
-            previous = form->Session().State();
+            previous = StateOf(form->Session());
         }
     }
     const long endKb = ResidentKb();

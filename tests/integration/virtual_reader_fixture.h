@@ -11,6 +11,7 @@
 #include "support/current_folder.h"
 #include "support/main_fixture.h"
 #include "support/manual_clock.h"
+#include "support/session_state.h"
 
 #include <memory>
 
@@ -23,7 +24,6 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
         ASSERT_EQ(KvoLoadConfigText(config_), 0);
@@ -58,8 +58,8 @@ protected:
         bool processing = false;
         for (int i = 0; i < maxSeconds * 5; ++i) {
             Tick();
-            processing = processing || form->Session().State() == 5;
-            if (processing && form->Session().State() == after)
+            processing = processing || StateOf(form->Session()) == 5;
+            if (processing && StateOf(form->Session()) == after)
                 return true;
         }
         return false;

@@ -79,7 +79,7 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
     EXPECT_EQ(kvo.calls[3].request.InLength, 30);
     EXPECT_EQ(kvo.calls[4].request.InLength, 71);
     EXPECT_EQ(kvo.calls[5].request.InLength, 0);
-    EXPECT_EQ(DeviceRequest.Control, 0);
+    EXPECT_EQ(Link().Record().Control, 0);
 
     EXPECT_EQ(atWrite.caption, QStringLiteral("Please wait, encoding card..."));
     EXPECT_EQ(atWrite.face, kYellow);
@@ -90,7 +90,7 @@ TEST_F(EncodeTest, WritesTheThreeTracksByteForByte)
     EXPECT_EQ(Button()->text(), QStringLiteral("Encode successful, remove the card..."));
     EXPECT_EQ(Face(Button()), kGreen);
     EXPECT_TRUE(Button()->isEnabled());
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     EXPECT_EQ(form->Status().StatusText, kInsert);
 }
 
@@ -137,8 +137,8 @@ TEST_F(EncodeTest, OutcomeOfTheCompletionDecidesTheButton)
                                              : QStringLiteral("Encode successful, remove the card..."))
             << c.what;
         EXPECT_EQ(Face(Button()), c.failed ? kRed : kGreen) << c.what;
-        EXPECT_EQ(LastResult, c.result) << c.what;
-        EXPECT_EQ(form->Session().State(), 6) << c.what;
+        EXPECT_EQ(Link().LastResult(), c.result) << c.what;
+        EXPECT_EQ(StateOf(form->Session()), 6) << c.what;
     }
 }
 
@@ -147,17 +147,17 @@ TEST_F(EncodeTest, ButtonKeepsItsOutcomeUntilTheCardHasGone)
     Connected("Tolvane M4");
     Completion(0, 0, Bytes({0x00, 0x00, 0x40}));
     Button()->click();
-    ASSERT_EQ(form->Session().State(), 6);
+    ASSERT_EQ(StateOf(form->Session()), 6);
 
     kvo.transportStatus = 0x06; // still inside the reader
     Tick(2);
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     EXPECT_EQ(Button()->text(), QStringLiteral("Encode failed, remove the card..."));
     EXPECT_EQ(Face(Button()), kRed);
 
     kvo.transportStatus = 0x00;
     Tick();
-    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(StateOf(form->Session()), 3);
     EXPECT_EQ(Button()->text(), QStringLiteral("E&ncode fixed data"));
     EXPECT_EQ(Face(Button()), QApplication::palette(Button()).color(QPalette::Button));
 }
@@ -171,7 +171,7 @@ TEST_F(EncodeTest, ManualReaderWritesNothing)
     EXPECT_EQ(form->Status().StatusText, kInsert);
     EXPECT_EQ(Button()->text(), QStringLiteral(" E&ncode Fixed Data "));
     EXPECT_TRUE(Button()->isEnabled());
-    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(StateOf(form->Session()), 3);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // read back the magnetic-stripe area.
 
 #include "support/main_fixture.h"
+#include "support/session_state.h"
 
 #include <QPalette>
 #include <initializer_list>

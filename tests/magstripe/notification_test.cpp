@@ -5,6 +5,7 @@
 #include "base/eventlog.h"
 #include "mag_fixture.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,8 +69,8 @@ protected:
 TEST_F(NotificationTest, PollsOnlyWhileTheDeviceIsOpenAndWithoutWaiting)
 {
     Connected("Tolvane M2");
-    DeviceRequest.Control = 1;
-    DeviceRequest.Timeout = 15000;
+    Link().Record().Control = 1;
+    Link().Record().Timeout = 15000;
     form->Timer2_Timer();
     EXPECT_EQ(kvo.Lines(), QStringList({kPoll}));
 
@@ -262,11 +263,12 @@ TEST_F(NotificationTest, ASecondTapIsHandledWhileTheFirstBoxIsUp)
 {
     kvo.model = "Tolvane M2";
     kvo.transportStatus = 0;
-    form = std::make_unique<frmMain>(frmMain::Options{.runTimers = false, .runNotificationTimer = true});
+    form = std::make_unique<frmMain>(
+        frmMain::Options{.runTimers = false, .runNotificationTimer = true, .library = &kvo});
     form->Form_Load();
-    for (int i = 0; i < 10 && form->Session().State() != 3; ++i)
+    for (int i = 0; i < 10 && StateOf(form->Session()) != 3; ++i)
         Tick();
-    ASSERT_EQ(form->Session().State(), 3);
+    ASSERT_EQ(StateOf(form->Session()), 3);
     kvo.Clear();
 
     const auto tap = [this](int id) {

@@ -207,7 +207,7 @@ TEST_F(ReadTest, ReReadStepFailuresOnlyRecordTheirCode)
     AnswerFetches({{0, Bytes({1, 0, 1, 0, 0}) + "a"}, {0, Bytes({0, 0, 1, 0, 0}) + "b"}});
     form->Session().ReadStripe();
     EXPECT_EQ(kvo.Lines().size(), 7);
-    EXPECT_EQ(LastResult, 0); // step 5 ran after the failed take-in
+    EXPECT_EQ(Link().LastResult(), 0); // step 5 ran after the failed take-in
     EXPECT_EQ(form->Controls().lblTrack1_L1->text(), QStringLiteral("b"));
 }
 

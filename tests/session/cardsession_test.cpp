@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "support/main_fixture.h"
 #include "support/modal.h"
+#include "support/session_state.h"
 
 using namespace pelmora;
 
@@ -47,7 +48,7 @@ protected:
     {
         clock.SetMs(int64_t(entrySeconds * 1000));
         Step(4, stayStatus);
-        ASSERT_EQ(form->Session().State(), 4);
+        ASSERT_EQ(StateOf(form->Session()), 4);
     }
 };
 
@@ -72,7 +73,7 @@ TEST_F(SessionTest, StartUpConfigurationOfAMotorisedReader)
                                "Call c1 f128 in=",
                                "Call c130 f129 in=",
                            }));
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     EXPECT_TRUE(form->Session().Flags().DeviceOpen);
     EXPECT_EQ(form->Session().Reader().Model, QStringLiteral("Tolvane M4"));
     EXPECT_EQ(form->Session().Reader().SoftwareId, QStringLiteral("TEST 1.0"));
@@ -96,7 +97,7 @@ TEST_F(SessionTest, TolvaneM1GetsTheContactlessCommandAndPowerFailDetectionOff)
     // A manual reader is released, not ejected, and waits to be unseated.
     EXPECT_EQ(lines.mid(lines.size() - 3),
               QStringList({kMagPrepare, kOnManual, kEject})); // latch opened (M1, latch on)
-    EXPECT_EQ(form->Session().State(), 7);
+    EXPECT_EQ(StateOf(form->Session()), 7);
 }
 
 TEST_F(SessionTest, ModelTableDecidesTransportAndButtons)
@@ -156,7 +157,7 @@ TEST_F(SessionTest, ContinuousRetryOpensAgainEveryTickWithoutADialog)
     ModalCloser closer;
     Tick(6);
     EXPECT_EQ(closer.closed(), 0);
-    EXPECT_EQ(form->Session().State(), 2);
+    EXPECT_EQ(StateOf(form->Session()), 2);
     EXPECT_EQ(kvo.Lines({"Enum"}).count(QStringLiteral("Open Vantrel_COM1")), 5);
     EXPECT_EQ(form->Status().StatusText,
               QStringLiteral("  Attempting  To  Establish  Communications  With  The  Device... "));
@@ -171,14 +172,14 @@ TEST_F(SessionTest, WithoutContinuousRetryAFailedOpenShowsSetup)
     ModalCloser closer;
     Tick(2);
     EXPECT_EQ(closer.closed(), 1);
-    EXPECT_EQ(form->Session().State(), 1); // reconnects after the dialog
+    EXPECT_EQ(StateOf(form->Session()), 1); // reconnects after the dialog
     EXPECT_EQ(StoredSetting(QStringLiteral("EjectEnable")), QStringLiteral("1")); // saved
 }
 
 TEST_F(SessionTest, AFailedReopenNeverUsesTheClosedHandle)
 {
     Connected("Tolvane M2");
-    const int32_t handle = DeviceHandle;
+    const int32_t handle = Link().Handle();
     kvo.openResult = 2;
     form->Session().SetState(SessionStep(1));
     Tick(3);
@@ -195,10 +196,10 @@ TEST_F(SessionTest, AFailedReopenNeverUsesTheClosedHandle)
 TEST_F(SessionTest, ALostReaderIsReopenedAndConfigured)
 {
     Connected("Tolvane M2");
-    const int32_t handle = DeviceHandle;
+    const int32_t handle = Link().Handle();
     kvo.transportResult = 121;
     Tick();
-    EXPECT_EQ(form->Session().State(), 1);
+    EXPECT_EQ(StateOf(form->Session()), 1);
     kvo.transportResult = 0;
     kvo.Clear();
     Tick(2);
@@ -207,7 +208,7 @@ TEST_F(SessionTest, ALostReaderIsReopenedAndConfigured)
     EXPECT_EQ(lines[0], QStringLiteral("Close %1").arg(handle));
     EXPECT_EQ(lines[1], QStringLiteral("Open Vantrel_COM1"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Set c129 p0 t1 in=02 00 00 00")));
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
 }
 
 TEST_F(SessionTest, AStatusReadWithoutAByteCountsAsALostReader)
@@ -219,7 +220,7 @@ TEST_F(SessionTest, AStatusReadWithoutAByteCountsAsALostReader)
     });
     for (int state : {3, 4, 6, 7}) {
         Step(state, 0);
-        EXPECT_EQ(form->Session().State(), 1) << state;
+        EXPECT_EQ(StateOf(form->Session()), 1) << state;
     }
 }
 
@@ -256,7 +257,7 @@ TEST_P(TransitionTest, FollowsTheTable)
     } else {
         Step(t.state, t.status);
     }
-    EXPECT_EQ(form->Session().State(), t.next) << t.what;
+    EXPECT_EQ(StateOf(form->Session()), t.next) << t.what;
     EXPECT_EQ(CycleLines(), t.lines) << t.what;
 }
 
@@ -292,7 +293,7 @@ TEST_F(SessionTest, ALostReaderInAnyWaitingStateReconnects)
     kvo.transportResult = 6;
     for (int state : {3, 4, 6, 7}) {
         Step(state, 0x07);
-        EXPECT_EQ(form->Session().State(), 1) << state;
+        EXPECT_EQ(StateOf(form->Session()), 1) << state;
         EXPECT_EQ(CycleLines(), QStringList()) << state;
     }
 }
@@ -322,20 +323,20 @@ TEST_F(SessionTest, MotorisedTimeOutUsesTheRoundedEntryTime)
     EXPECT_EQ(form->Session().ReadStartTime, 36000);
     clock.SetMs(36005000);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 4);
+    EXPECT_EQ(StateOf(form->Session()), 4);
     clock.SetMs(36005001);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
 
     // 36001.5 rounds to 36002: nothing before 36007.
     EnterReadCard(36001.5, 0x01);
     EXPECT_EQ(form->Session().ReadStartTime, 36002);
     clock.SetMs(36007000);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 4);
+    EXPECT_EQ(StateOf(form->Session()), 4);
     clock.SetMs(36007100);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
 }
 
 TEST_F(SessionTest, ManualTimeOutAfterMoreThanTenSeconds)
@@ -344,10 +345,10 @@ TEST_F(SessionTest, ManualTimeOutAfterMoreThanTenSeconds)
     EnterReadCard(36002.5, 0x01); // rounds to 36002
     clock.SetMs(36012000);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 4);
+    EXPECT_EQ(StateOf(form->Session()), 4);
     clock.SetMs(36012001);
     Step(4, 0x01, false);
-    EXPECT_EQ(form->Session().State(), 7);
+    EXPECT_EQ(StateOf(form->Session()), 7);
 }
 
 TEST_F(SessionTest, ManualRemovalMessageIsPostedEveryStepWhileTheCardIsInside)
@@ -366,15 +367,15 @@ TEST_F(SessionTest, OstrelPxCountsAnySensorBitAsACard)
 {
     Connected("Ostrel PX");
     Step(3, 0x02); // only "seated": taken at once
-    EXPECT_EQ(form->Session().State(), 5);
+    EXPECT_EQ(StateOf(form->Session()), 5);
     Step(3, 0x04); // only bit 2: present but not seated
-    EXPECT_EQ(form->Session().State(), 4);
+    EXPECT_EQ(StateOf(form->Session()), 4);
     Step(4, 0x04); // bit 0 clear: treated as pulled out
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     Step(6, 0x04); // still counts as present
-    EXPECT_EQ(form->Session().State(), 6);
+    EXPECT_EQ(StateOf(form->Session()), 6);
     Step(6, 0x00);
-    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(StateOf(form->Session()), 3);
 }
 
 TEST_F(SessionTest, TolvaneM1LatchFollowsTheSetting)
@@ -401,7 +402,7 @@ TEST_F(SessionTest, EjectWorksInEveryState)
             form->Session().SetState(SessionStep(state));
             kvo.Clear();
             form->btnEject_Click();
-            EXPECT_EQ(form->Session().State(), manual ? 7 : 6) << state;
+            EXPECT_EQ(StateOf(form->Session()), manual ? 7 : 6) << state;
             EXPECT_EQ(CycleLines(),
                       manual ? QStringList({kMagPrepare, kOnManual}) : QStringList({kMagPrepare, kEject}))
                 << state;
@@ -417,7 +418,7 @@ TEST_F(SessionTest, EjectWithNoCardComesBackToWaitingForOne)
     kvo.transportStatus = 0;
     kvo.Clear();
     Tick();
-    EXPECT_EQ(form->Session().State(), 3);
+    EXPECT_EQ(StateOf(form->Session()), 3);
     EXPECT_EQ(CycleLines(), QStringList({kMagPrepare, kOnMotorised}));
 }
 
@@ -427,12 +428,12 @@ TEST_F(SessionTest, ManualCardPulledBeforeSeatingIsNeverRead)
     MSRReadDirManual = 2;
     const std::pair<int, int> steps[] = {{0x01, 4}, {0x00, 6}, {0x00, 3}};
     Step(3, 0x01);
-    EXPECT_EQ(form->Session().State(), 4);
+    EXPECT_EQ(StateOf(form->Session()), 4);
     for (int i = 1; i < 3; ++i) {
         kvo.transportStatus = steps[i].first;
         kvo.Clear();
         Tick();
-        EXPECT_EQ(form->Session().State(), steps[i].second);
+        EXPECT_EQ(StateOf(form->Session()), steps[i].second);
     }
     EXPECT_FALSE(form->Session().Flags().ReadPending);
 }

@@ -271,9 +271,9 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
         r.Component = p.doneComponent;
         return p.waitResult;
     });
-    DeviceRequest.Control = 5;
-    DeviceRequest.Timeout = 77;
-    DeviceRequest.Component = 130;
+    Link().Record().Control = 5;
+    Link().Record().Timeout = 77;
+    Link().Record().Component = 130;
 
     const QByteArray apdu = FromHex("00 B0 00 00 02");
     EXPECT_EQ(form->Session().SmartCard().SendSCCommand(133, 5, apdu).has_value(), p.completed);
@@ -283,7 +283,7 @@ TEST_P(SendSCCommandTest, CompletesOnlyAsThisCommand)
         want << "Wait ctl0 to5000";
     EXPECT_EQ(kvo.Lines(), want);
     // The completion wait's own result is not kept.
-    EXPECT_EQ(LastResult, p.callResult);
+    EXPECT_EQ(Link().LastResult(), p.callResult);
     ASSERT_GE(kvo.calls.size(), 2u);
     EXPECT_EQ(kvo.calls[1].request.InLength, 5);
 }

@@ -5,9 +5,10 @@
 
 #include "app/frmmain.h"
 #include "base/globals.h"
-#include "device/devicerecord.h"
+#include "device/devicelink.h"
 #include "support/manual_clock.h"
 #include "support/scripted_kvo.h"
+#include "support/session_state.h"
 #include "support/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetDeviceGlobals();
         ClearSettingsStore();
         SetAppClock(&clock);
     }
@@ -36,7 +36,7 @@ protected:
     // Creates the window and runs its load step.
     frmMain &Load()
     {
-        form = std::make_unique<frmMain>(frmMain::Options{false});
+        form = std::make_unique<frmMain>(frmMain::Options{.runTimers = false, .library = &kvo});
         form->Form_Load();
         return *form;
     }
@@ -56,12 +56,15 @@ protected:
         kvo.model = model;
         kvo.transportStatus = 0;
         Load();
-        for (int i = 0; i < 10 && form->Session().State() != 3; ++i)
+        for (int i = 0; i < 10 && StateOf(form->Session()) != 3; ++i)
             Tick();
-        EXPECT_EQ(form->Session().State(), 3);
+        EXPECT_EQ(StateOf(form->Session()), 3);
         kvo.Clear();
         return *form;
     }
+
+    // The window's device link: its request record, handle and last result.
+    DeviceLink &Link() { return form->Session().Link(); }
 
     ManualClock clock{kStartMs};
     ScriptedKvo kvo;

@@ -4,15 +4,9 @@
 
 using namespace pelmora;
 
-ScriptedKvo::ScriptedKvo()
-{
-    SetKvo(this);
-}
+ScriptedKvo::ScriptedKvo() = default;
 
-ScriptedKvo::~ScriptedKvo()
-{
-    SetKvo(nullptr);
-}
+ScriptedKvo::~ScriptedKvo() = default;
 
 void ScriptedKvo::On(const std::string &op, int component, int code, Answer answer, int times)
 {

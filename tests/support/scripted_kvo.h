@@ -1,6 +1,6 @@
 #pragma once
-// A scripted device-access library for the program's tests. It installs
-// itself as the program's library while it lives, records every call with a
+// A scripted device-access library for the program's tests. A device link
+// made on it (a window's, a session's) goes through it; it records every call with a
 // copy of the request record as it was at the call, and answers from simple
 // reader state (instances, model, transport status) or from rules a test
 // adds for particular requests.
