@@ -242,6 +242,7 @@ void frmMain::ClearMagData()
 void frmMain::ClearSCData()
 {
     scView_.Clear();
+    session_.SmartCard().DisplayCleared();
     DoEvents();
 }
 

@@ -84,8 +84,13 @@ void SmartCardView::Clear()
     HideCardholderPanel();
 }
 
-void SmartCardView::SlotActivated(const QByteArray &atr)
+void SmartCardView::SlotActivated(const SlotResult &result)
 {
+    if (!result.Atr) {
+        c_.Label19->setText(QStringLiteral("Incompatible Card"));
+        return;
+    }
+    const QByteArray atr = *result.Atr;
     c_.Label19->setText(QStringLiteral("SmartCard"));
     shownAtr_ = atr;
     c_.Label20->setText(AtrHexText(atr));
@@ -94,11 +99,6 @@ void SmartCardView::SlotActivated(const QByteArray &atr)
     // must not hold up the card.
     QMetaObject::invokeMethod(
         c_.Label20, [this, atr, slot = startedSlot_] { ShowCardNames(atr, slot); }, Qt::QueuedConnection);
-}
-
-void SmartCardView::SlotNotActivated()
-{
-    c_.Label19->setText(QStringLiteral("Incompatible Card"));
 }
 
 void SmartCardView::ShowCardNames(const QByteArray &atr, uint8_t slot)
@@ -122,36 +122,22 @@ QStringList SmartCardView::ShownCardNames()
     return knownCards_.Lookup(shownAtr_);
 }
 
-void SmartCardView::AtrRecordRead(const QByteArray &record)
+void SmartCardView::AtrDetailsRead(const SlotResult &result)
 {
-    // The protocols label is read before it is written: a card with T=1
-    // alone extends what it shows.
-    const std::optional<AtrGrid> g = AtrGridTexts(record, c_.Label57->text());
-    if (!g)
-        return;
-    for (const AtrGridRow &row : kAtrGrid)
-        for (QLabel *label : c_.Values(row.field))
-            std::visit([&](auto text) { ShowGridText(label, (*g).*text); }, row.text);
+    if (result.AtrFields)
+        for (const AtrGridRow &row : kAtrGrid)
+            for (QLabel *label : c_.Values(row.field))
+                std::visit([&](auto text) { ShowGridText(label, (*result.AtrFields).*text); }, row.text);
+    if (result.DataRate)
+        c_.Label75->setText(*result.DataRate);
+    if (result.Protocol)
+        c_.Label15->setText(*result.Protocol);
 }
 
-void SmartCardView::DataRateRead(const QString &text)
-{
-    c_.Label75->setText(text);
-}
-
-void SmartCardView::ProtocolRead(const QString &text)
-{
-    c_.Label15->setText(text);
-}
-
-void SmartCardView::CardholderRead(const PersonalFields &fields)
+void SmartCardView::CardholderShown(const PersonalFields &fields)
 {
     c_.Label26->setText(fields.name);
     c_.Label27->setText(fields.third);
-}
-
-void SmartCardView::CardholderShown()
-{
     c_.Label25->show();
     c_.Label26->show();
     c_.Label27->show();
@@ -187,12 +173,14 @@ void SmartCardView::PhotoTransferred()
     c_.Label5->hide();
 }
 
-void SmartCardView::PhotoRead(const QByteArray &photo)
+void SmartCardView::SlotFinished(const SlotResult &result)
 {
+    if (!result.Photo)
+        return;
     // Shown from memory: the same bytes as the file, and still shown when
     // the file could not be written.
     QPixmap picture;
-    if (picture.loadFromData(photo)) {
+    if (picture.loadFromData(*result.Photo)) {
         c_.Picture1->setPixmap(picture);
         c_.Picture1->show();
     } else {

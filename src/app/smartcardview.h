@@ -29,18 +29,14 @@ public:
 
     // --- SlotEvents ---
     void SlotStarted(uint8_t slot) override;
-    void SlotActivated(const QByteArray &atr) override;
-    void SlotNotActivated() override;
-    void AtrRecordRead(const QByteArray &record) override;
-    void DataRateRead(const QString &text) override;
-    void ProtocolRead(const QString &text) override;
-    void CardholderRead(const PersonalFields &fields) override;
-    void CardholderShown() override;
+    void SlotActivated(const SlotResult &result) override;
+    void AtrDetailsRead(const SlotResult &result) override;
+    void CardholderShown(const PersonalFields &fields) override;
     void PhotoStarted(int length) override;
     void PhotoChunkRead(int received) override;
     void PhotoTransferred() override;
-    void PhotoRead(const QByteArray &photo) override;
     void ShowStatus(const QString &text) override;
+    void SlotFinished(const SlotResult &result) override;
 
 private:
     // The ATR label's tooltip and a log line: the names the list of known

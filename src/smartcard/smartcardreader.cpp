@@ -78,14 +78,14 @@ SlotResult SmartCardReader::ProcessSlot(uint8_t slot, SlotEvents &events)
         result.Atr = *atr;
         card_.AtrText = *atr;
         card_.AtrLength = int16_t(atr->size());
-        events.SlotActivated(*atr);
+        events.SlotActivated(result);
         ReadAtrDetails(result, events);
         LogEvent(
             SlotEvent(slot, *atr, result.Protocol.value_or(QString()), result.DataRate.value_or(QString())));
         ReadCardholderData(result, events);
     } else {
         LogEvent(ActivateFailureEvent(slot, failure_));
-        events.SlotNotActivated();
+        events.SlotActivated(result);
     }
     SendSCCommand(KVO_SC_DEACTIVATE, 0, QByteArray());
     events.SlotFinished(result);
@@ -98,15 +98,15 @@ void SmartCardReader::ReadAtrDetails(SlotResult &result, SlotEvents &events)
     if (record.ok()) {
         card_.AtrParams = record.data;
         result.AtrRecord = record.data;
-        result.AtrFields = AtrGridTexts(record.data);
-        events.AtrRecordRead(record.data);
+        result.AtrFields = AtrGridTexts(record.data, protocolsShown_);
+        if (result.AtrFields)
+            protocolsShown_ = result.AtrFields->Protocols;
     }
 
     const DeviceReply clock = link_.Get(KVO_COMP_SMARTCARD, KVO_SC_CLOCK_RATE, KVO_TYPE_INT32);
     if (clock.ok()) {
         if (const std::optional<int> d = ClocksPerBit(clock.data)) {
             result.DataRate = DataRateText(*d);
-            events.DataRateRead(*result.DataRate);
         }
     }
 
@@ -116,8 +116,8 @@ void SmartCardReader::ReadAtrDetails(SlotResult &result, SlotEvents &events)
         // The protocol number as a digit: T=0 for 0, T=1 for 1.
         const int b = protocol.byte(0);
         result.Protocol = QStringLiteral("Using IS0 7816 T=") + QChar(48 + b) + QStringLiteral(" Protocol");
-        events.ProtocolRead(*result.Protocol);
     }
+    events.AtrDetailsRead(result);
 }
 
 void SmartCardReader::ForgetCard()
@@ -126,6 +126,7 @@ void SmartCardReader::ForgetCard()
     card_.PhotoData = "0";
     // A fixed-length text: "0" left-aligned and padded with spaces.
     card_.PersonalRecord = QByteArray("0").leftJustified(kPersonalRecordBytes, ' ');
+    DisplayCleared();
 }
 
 void SmartCardReader::ReadCardholderData(SlotResult &result, SlotEvents &events)
@@ -144,14 +145,13 @@ void SmartCardReader::ReadCardholderData(SlotResult &result, SlotEvents &events)
         // Shown once the photo half is done (or straight away without it).
         LogEvent(CardholderEvent(fields->name, fields->third));
         result.Cardholder = fields;
-        events.CardholderRead(*fields);
     }
     if (PhotoEnabled && !ReadPhoto(result, events)) {
         LogEvent(QStringLiteral("Photo not read from the card; no file written"));
         return;
     }
-    if (PersonalEnabled)
-        events.CardholderShown();
+    if (PersonalEnabled && result.Cardholder)
+        events.CardholderShown(*result.Cardholder);
 }
 
 bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
@@ -166,8 +166,8 @@ bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
     const int length = uint8_t(head->at(0)) * 256 + uint8_t(head->at(1));
 
     events.PhotoStarted(length);
-    if (PersonalEnabled)
-        events.CardholderShown();
+    if (PersonalEnabled && result.Cardholder)
+        events.CardholderShown(*result.Cardholder);
 
     // Stops with the progress display left up: it shows how far it got.
     if (length < kMinPhotoLength || length > kMaxPhotoLength)
@@ -194,7 +194,6 @@ bool SmartCardReader::ReadPhoto(SlotResult &result, SlotEvents &events)
     else
         LogEvent(
             QStringLiteral("Photo read (%1 bytes); no photo file asked for").arg(card_.PhotoData.size()));
-    events.PhotoRead(card_.PhotoData);
     return true;
 }
 

@@ -19,36 +19,32 @@ namespace pelmora {
 class DeviceLink;
 struct SlotResult;
 
-// What a slot's processing puts on the screen, each at the moment it comes
-// between two requests.
+// The moments of a slot's processing at which the screen must show how far
+// it got, each between two requests. What was read comes with them in the
+// SlotResult as it stands at that moment.
 class SlotEvents {
 public:
     virtual ~SlotEvents() = default;
     // Processing of `slot` begins: its captions, the cardholder panel hidden.
     virtual void SlotStarted(uint8_t slot) { (void)slot; }
-    // The slot answered its activation with `atr`.
-    virtual void SlotActivated(const QByteArray &atr) { (void)atr; }
-    // The slot could not be activated.
-    virtual void SlotNotActivated() {}
-    // The reader's decoded ATR parameter record.
-    virtual void AtrRecordRead(const QByteArray &record) { (void)record; }
-    virtual void DataRateRead(const QString &text) { (void)text; }
-    virtual void ProtocolRead(const QString &text) { (void)text; }
-    // The cardholder's name and third field, not yet shown.
-    virtual void CardholderRead(const PersonalFields &fields) { (void)fields; }
+    // The activation is over: result.Atr is the ATR, or none when the slot
+    // could not be activated.
+    virtual void SlotActivated(const SlotResult &result) { (void)result; }
+    // The reader's ATR parameters, data rate and protocol have been asked
+    // for: what answered is in result.AtrFields, DataRate and Protocol.
+    virtual void AtrDetailsRead(const SlotResult &result) { (void)result; }
     // The cardholder's name and third field are shown now.
-    virtual void CardholderShown() {}
+    virtual void CardholderShown(const PersonalFields &fields) { (void)fields; }
     // The photo transfer begins: `length` bytes announced.
     virtual void PhotoStarted(int length) { (void)length; }
     // One chunk of the photo arrived: `received` is how far the file has been read.
     virtual void PhotoChunkRead(int received) { (void)received; }
     // The whole photo arrived: the transfer's progress display goes.
     virtual void PhotoTransferred() {}
-    // The photo's bytes, to be shown.
-    virtual void PhotoRead(const QByteArray &photo) { (void)photo; }
     // A progress message for the status line, shown at once.
     virtual void ShowStatus(const QString &text) { (void)text; }
-    // The slot is done with (deactivated, when it was selected).
+    // The slot is done with (deactivated, when it was selected); the photo,
+    // when one arrived, is shown now.
     virtual void SlotFinished(const SlotResult &result) { (void)result; }
 };
 
@@ -117,8 +113,11 @@ public:
     // the middle of a write, left in the photo folder; how many went.
     int RemoveStalePhotoTemporaries() const;
 
-    // Forgets the previous card's data when a new card arrives.
+    // Forgets the previous card's data when a new card arrives (the display
+    // is blanked then too).
     void ForgetCard();
+    // The smart-card display was blanked: the protocols line shows nothing.
+    void DisplayCleared() { protocolsShown_.clear(); }
     const LastCardData &Card() const { return card_; }
     LastCardData &Card() { return card_; }
 
@@ -135,6 +134,8 @@ private:
     LastCardData card_;
     ScFailure failure_;
     uint64_t slotsProcessed_ = 0;
+    // What the protocols line shows: a card with T=1 alone extends it.
+    QString protocolsShown_;
     bool writePhotoFile_ = true;
 };
 

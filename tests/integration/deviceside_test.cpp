@@ -59,15 +59,17 @@ public:
     }
     void ShowModelButtons(const ModelRow &) override { calls.push_back("ShowModelButtons"); }
     void CardGone() override { calls.push_back("CardGone"); }
+    void CardDone(const CardResults &card) override
+    {
+        calls.push_back("CardDone");
+        done.push_back(card);
+    }
+    std::vector<CardResults> done;
 
     void SlotStarted(uint8_t slot) override { calls.push_back("SlotStarted " + std::to_string(slot)); }
-    void SlotActivated(const QByteArray &) override { calls.push_back("SlotActivated"); }
-    void SlotNotActivated() override { calls.push_back("SlotNotActivated"); }
-    void AtrRecordRead(const QByteArray &) override { calls.push_back("AtrRecordRead"); }
-    void DataRateRead(const QString &) override { calls.push_back("DataRateRead"); }
-    void ProtocolRead(const QString &) override { calls.push_back("ProtocolRead"); }
-    void CardholderRead(const PersonalFields &) override { calls.push_back("CardholderRead"); }
-    void CardholderShown() override { calls.push_back("CardholderShown"); }
+    void SlotActivated(const SlotResult &) override { calls.push_back("SlotActivated"); }
+    void AtrDetailsRead(const SlotResult &) override { calls.push_back("AtrDetailsRead"); }
+    void CardholderShown(const PersonalFields &) override { calls.push_back("CardholderShown"); }
     void PhotoStarted(int) override { calls.push_back("PhotoStarted"); }
     void PhotoChunkRead(int) override
     {
@@ -76,7 +78,6 @@ public:
             calls.push_back("PhotoChunkRead");
     }
     void PhotoTransferred() override { calls.push_back("PhotoTransferred"); }
-    void PhotoRead(const QByteArray &) override { calls.push_back("PhotoRead"); }
     void SlotFinished(const SlotResult &result) override
     {
         calls.push_back("SlotFinished");
@@ -149,11 +150,17 @@ TEST_F(DeviceSide, AWholeCardComesBackAsValuesWithNoWidget)
 
     const std::vector<std::string> expected = {
         "ShowModelButtons", "CardGone",        "ClearStripeData", "ClearSlotData",  "ShowStripeRead",
-        "SlotStarted 0",    "SlotActivated",   "AtrRecordRead",   "DataRateRead",   "ProtocolRead",
-        "CardholderRead",   "PhotoStarted",    "CardholderShown", "PhotoChunkRead", "PhotoTransferred",
-        "PhotoRead",        "CardholderShown", "SlotFinished",
+        "SlotStarted 0",   "SlotActivated",    "AtrDetailsRead",  "PhotoStarted", "CardholderShown",
+        "PhotoChunkRead",  "PhotoTransferred", "CardholderShown", "SlotFinished", "CardDone",
     };
     EXPECT_EQ(host.calls, expected);
+
+    // The card's end comes with what the card gave, once.
+    ASSERT_EQ(host.done.size(), 1u);
+    ASSERT_TRUE(host.done[0].stripe && host.done[0].chip);
+    EXPECT_EQ(host.done[0].stripe->Result.Tracks, stripe.Tracks);
+    EXPECT_EQ(host.done[0].chip->Atr, chip.Atr);
+    EXPECT_EQ(host.done[0].chip->Photo, chip.Photo);
 }
 
 } // namespace
