@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -30,6 +32,7 @@ using vreader::pcsc::Device;
 
 constexpr int32_t kInt32 = 1, kText = 2, kByte = 3, kBytes = 4, kOnce = 0;
 constexpr int32_t kSelect = 134, kActivate = 128, kExchange = 133, kDeactivate = 129;
+constexpr int32_t kPowered = 65;
 
 const char kReader[] = "Reader A";
 const char kSamReader[] = "SAM reader";
@@ -104,6 +107,12 @@ protected:
         return event;
     }
     int32_t LastError() { return vreader::Int32Of(Get(2, 0, kOnce).data); }
+    // Property 65 of the selected slot: 1 or 0, or -1 when the read fails.
+    int Powered()
+    {
+        const Reply r = Get(2, kPowered, kByte);
+        return r.code == KVO_OK && r.data.size() == 1 ? r.data[0] : -1;
+    }
     int32_t TransportStatus()
     {
         const Reply r = Get(130, 0, kInt32);
@@ -479,6 +488,105 @@ TEST_F(PcscDevice, ClosingWhileACommandHangsLeavesItToEndAlone)
     // The worker finishes, finds nobody to report to, and closes its
     // connection.
     EXPECT_TRUE(Eventually([&] { return world->OpenConnections() == 0; }));
+}
+
+TEST_F(PcscDevice, PoweredIsOneFromActivationToDeactivation)
+{
+    world->Insert(kReader, Card{kAtr});
+    Open();
+    // Read as a byte or a one-byte string, as property 46 and the protocol
+    // are; no other form, and never written.
+    EXPECT_EQ(HexOf(Get(2, kPowered, kByte).data), "00");
+    EXPECT_EQ(HexOf(Get(2, kPowered, kBytes).data), "00");
+    EXPECT_EQ(Get(2, kPowered, kInt32).code, KVO_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Set(2, kPowered, kByte, {1}).code, KVO_ERR_NOT_SUPPORTED);
+
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(Get(2, kPowered, kBytes).data), "01");
+    EXPECT_EQ(Powered(), 1);
+    // A reset keeps it powered.
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 1);
+    ASSERT_EQ(Completed(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 0);
+    // An empty slot, or one no reader serves, reads 0 rather than failing.
+    for (uint8_t slot : {1, 2, 7}) {
+        ASSERT_EQ(Call(2, kSelect, {slot}).status, KVO_STATUS_DONE);
+        EXPECT_EQ(Powered(), 0) << int(slot);
+    }
+    // None of these reads went to the card.
+    EXPECT_EQ(world->Log(),
+              (std::vector<std::string>{"connect Reader A", "atr", "reset", "atr", "disconnect unpower"}));
+}
+
+TEST_F(PcscDevice, PoweredIsZeroOnceTheCardHasLeftAndTheReadChangesNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(World &)> meanwhile;
+    };
+    const Case cases[] = {
+        {"taken out", [](World &w) { w.Remove(kReader); }},
+        // Another card, or the same one back: no longer the card powered.
+        {"taken out and put back", [](World &w) { w.Insert(kReader, Card{kAtr}); }},
+        {"the reader unplugged", [](World &w) { w.Unplug(kReader); }},
+        {"pcscd stopped", [](World &w) { w.StopService(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        world = std::make_shared<World>();
+        SetUp();
+        world->Insert(kReader, Card{kAtr});
+        Open();
+        ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+        ASSERT_EQ(Powered(), 1);
+        c.meanwhile(*world);
+        EXPECT_EQ(Powered(), 0);
+        // The read only looked: the interface has not yet learnt that the
+        // card has gone (a status read or a command tells it).
+        EXPECT_EQ(LastError(), vreader::SmartCardInterface::kNoError);
+        EXPECT_EQ(Get(2, 56, kBytes).code, KVO_OK);
+    }
+}
+
+// A SAM slot has a connection of its own, to its own reader: the card
+// slot's activation, exchange and deactivation leave it connected.
+TEST_F(PcscDevice, ASamSlotStaysPoweredWhileTheCardSlotComesAndGoes)
+{
+    Card sam{kSamAtr};
+    sam.respond = [](const Bytes &command) {
+        return command == kSelectMf ? Bytes{0x90, 0x00} : Bytes{0x5A, 0x90, 0x00};
+    };
+    world->Insert(kReader, Card{kAtr});
+    world->Insert(kSamReader, sam);
+    Open();
+    ASSERT_EQ(Call(2, kSelect, {2}).status, KVO_STATUS_DONE);
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    ASSERT_EQ(Completed(kExchange, kSelectMf).status, KVO_STATUS_DONE_ALT);
+
+    ASSERT_EQ(Call(2, kSelect, {0}).status, KVO_STATUS_DONE);
+    EXPECT_EQ(Powered(), 0);
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 1);
+    ASSERT_EQ(Completed(kExchange, kSelectMf).status, KVO_STATUS_DONE_ALT);
+    ASSERT_EQ(Completed(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 0);
+    // The card slot's card taken out as well.
+    world->Remove(kReader);
+    EXPECT_EQ(TransportStatus(), 0x00);
+
+    ASSERT_EQ(Call(2, kSelect, {2}).status, KVO_STATUS_DONE);
+    EXPECT_EQ(Powered(), 1);
+    EXPECT_EQ(world->OpenConnections(), 1u);
+    const DeviceEvent read = Completed(kExchange, {0x00, 0xB0, 0x00, 0x00, 0x01});
+    EXPECT_EQ(read.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(read.data), "5A9000");
+    // One connection each, and only the card slot's was ended.
+    const std::vector<std::string> log = world->Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "connect SAM reader"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "connect Reader A"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "disconnect unpower"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "disconnect"), 0);
 }
 
 } // namespace

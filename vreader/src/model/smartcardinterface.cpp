@@ -29,6 +29,15 @@ ContactComponent::ActiveCard SmartCardInterface::Active() const
     return {&chip->Definition().atr, chip->Protocol()};
 }
 
+bool SmartCardInterface::Powered() const
+{
+    // A chip whose activation is still on its way has not answered yet:
+    // the host cannot count on it before the ATR.
+    if (running_ && running_->function == KVO_SC_ACTIVATE && running_->slot == selected_)
+        return false;
+    return ActiveChip() != nullptr;
+}
+
 void SmartCardInterface::Watch(int64_t now)
 {
     now_ = now;

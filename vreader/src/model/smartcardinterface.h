@@ -9,11 +9,17 @@
 // 1) follows through KvoWait once the time has passed on the reader's
 // clock. One command runs at a time.
 //
+// Each slot keeps its own chip: a SAM stays powered, with its selected
+// file, while other slots are selected, activated and deactivated, as the
+// SAMs of a real multi-slot reader do. Only the chip of slot 0 can leave
+// the contacts.
+//
 // Properties: 46 a stored one-byte setting; of the active chip in the
 // selected slot 56 the protocol in use (one byte, 0 or 1 for T=0 / T=1),
 // 58 the clock cycles per bit (int32) and 64 the decoded ATR parameter
-// record (72 bytes); 0 the interface's last error code (int32, also read
-// in the "once" form).
+// record (72 bytes); 65 whether the selected slot's chip is powered (one
+// byte, 1 or 0); 0 the interface's last error code (int32, also read in
+// the "once" form).
 
 #include "card/chipcard.h"
 #include "kvo/contract.h"
@@ -74,6 +80,7 @@ private:
     const ChipCard *ActiveChip() const;
     int32_t LastError() const override;
     ActiveCard Active() const override;
+    bool Powered() const override;
     // Answers at once, or, when it takes `delayMs`, "pending" now and the
     // outcome as the completion later.
     Reply Finish(int32_t function, int64_t delayMs, Reply outcome);

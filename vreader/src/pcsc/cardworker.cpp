@@ -62,8 +62,16 @@ CardJobResult Activate(Context &context, Connections &cards, const CardJob &job)
     const Connection &card = cards.at(job.slot);
     r.result = context.Atr(card.handle, r.data);
     r.protocol = card.protocol;
-    if (r.result != Result::Ok)
+    if (r.result != Result::Ok) {
         Drop(context, cards, job.slot);
+        return r;
+    }
+    // Taken after the connection, so that a card put in since can be told
+    // from this one; a count that cannot be read stays 0, as for a stack
+    // that keeps none.
+    bool present = false;
+    if (context.CardEvents(job.reader, present, r.events) != Result::Ok)
+        r.events = 0;
     return r;
 }
 

@@ -33,6 +33,7 @@ struct CardJobResult {
     Bytes data;           // Activate: the ATR; Exchange: the response APDU; ReadTap: the
                           // notification items, Ok only with the whole identifier
     uint8_t protocol = 0; // Activate: the protocol pcscd negotiated
+    uint32_t events = 0;  // Activate: the reader's card event count once connected (pcscapi.h)
 };
 
 class CardWorker {

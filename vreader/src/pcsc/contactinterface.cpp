@@ -27,9 +27,9 @@ bool CardGone(Result result)
 
 } // namespace
 
-ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
-                                   std::array<std::string, 7> sams, int32_t giveUpMs)
-    : core_(std::move(core)), connector_(std::move(connector)), reader_(std::move(reader)),
+ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector, Context &monitor,
+                                   std::string reader, std::array<std::string, 7> sams, int32_t giveUpMs)
+    : core_(std::move(core)), connector_(std::move(connector)), monitor_(monitor), reader_(std::move(reader)),
       sams_(std::move(sams)), giveUp_(std::chrono::milliseconds(giveUpMs))
 {
     core_->owner = this;
@@ -59,6 +59,21 @@ ContactComponent::ActiveCard ContactInterface::Active() const
     if (!card)
         return {};
     return {&card->atr, card->protocol};
+}
+
+bool ContactInterface::Powered() const
+{
+    const Slot *card = ActiveSlot();
+    if (!card)
+        return false;
+    // Asked of pcscd, without waiting and without touching the connection
+    // (the worker's, perhaps busy with a command): the card the slot was
+    // activated with is still in its reader. One taken out and put back
+    // since has another event count, and is not powered by us.
+    bool present = false;
+    uint32_t events = 0;
+    return monitor_.CardEvents(ReaderOf(selected_), present, events) == Result::Ok && present &&
+           events == card->events;
 }
 
 void ContactInterface::CardLeft()
@@ -113,7 +128,7 @@ Reply ContactInterface::Activate()
         return busy;
     // A new activation starts the slot afresh.
     slots_[selected_] = Slot{};
-    const std::string &reader = selected_ == 0 ? reader_ : sams_[selected_ - 1];
+    const std::string &reader = ReaderOf(selected_);
     if (reader.empty()) {
         lastError_ = Error::kNoChip;
         return NotCompleted();
@@ -188,6 +203,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
             slot.active = true;
             slot.atr = result.data;
             slot.protocol = result.protocol;
+            slot.events = result.events;
             event.data = std::move(result.data);
         } else {
             lastError_ = ActivationError(result.result);
@@ -217,6 +233,11 @@ const ContactInterface::Slot *ContactInterface::ActiveSlot() const
 {
     const Slot &slot = slots_[selected_];
     return slot.active ? &slot : nullptr;
+}
+
+const std::string &ContactInterface::ReaderOf(uint8_t slot) const
+{
+    return slot == 0 ? reader_ : sams_[slot - 1];
 }
 
 } // namespace vreader::pcsc

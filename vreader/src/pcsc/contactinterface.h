@@ -7,6 +7,9 @@
 // card run on the card worker: the call answers Status 128 and the
 // completion (Status 2 with the reply, or 1) comes through Wait.
 //
+// Each slot has its own connection, to its own reader: activating or
+// deactivating one slot leaves the others' connections alone.
+//
 // One command runs at a time; another sent meanwhile gets Status 1. A
 // command that has run longer than the host waits for its completion
 // (`giveUpMs`) is given up when the next command comes: its report will be
@@ -14,9 +17,11 @@
 // new worker, so a wedged reader never blocks the instance for good.
 //
 // Properties: 0 the last error (the virtual interface's codes, and
-// kExchangeFailed), 46 a stored byte, and of the active card 56 the
-// protocol pcscd negotiated, 58 the clock cycles per bit its ATR announces
-// and 64 the decoded ATR parameter record.
+// kExchangeFailed), 46 a stored byte, 65 whether the selected slot's card
+// is powered (connected by its activation, and still the card in its
+// reader as pcscd sees it now), and of the active card 56 the protocol
+// pcscd negotiated, 58 the clock cycles per bit its ATR announces and 64
+// the decoded ATR parameter record.
 //
 // Every method but the constructor and the destructor expects the caller
 // to hold Core::mutex.
@@ -52,7 +57,9 @@ public:
     // the virtual interface's codes 0 to 7.
     static constexpr int32_t kExchangeFailed = 8;
 
-    ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
+    // `monitor` is the device's context for looks at the readers, used on
+    // the callers' threads with Core::mutex held; it outlives the interface.
+    ContactInterface(std::shared_ptr<Core> core, Connector connector, Context &monitor, std::string reader,
                      std::array<std::string, 7> sams, int32_t giveUpMs);
     ~ContactInterface() override;
 
@@ -68,6 +75,7 @@ private:
         bool lost = false; // left the reader (or was given up) while active
         Bytes atr;
         uint8_t protocol = kT0;
+        uint32_t events = 0; // the reader's card event count when it was activated
     };
     struct Running {
         uint64_t id = 0;
@@ -87,11 +95,15 @@ private:
     // A report of a worker, on its thread, with Core::mutex held.
     void Finished(uint64_t id, CardJobResult result);
     const Slot *ActiveSlot() const;
+    // The reader that serves a slot; empty when none does.
+    const std::string &ReaderOf(uint8_t slot) const;
     int32_t LastError() const override;
     ActiveCard Active() const override;
+    bool Powered() const override;
 
     std::shared_ptr<Core> core_;
     Connector connector_;
+    Context &monitor_;
     std::string reader_;
     std::array<std::string, 7> sams_;
     Clock::duration giveUp_;
