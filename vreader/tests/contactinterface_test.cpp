@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int32_t kInt32 = 1, kByte = 3, kBytes = 4, kOnce = 0;
-constexpr int32_t kExchange = 133, kPowered = 65;
+constexpr int32_t kExchange = 133, kExchangeAsGiven = 135, kPowered = 65;
 
 const std::string kAtrBoth = "3B 95 18 80 31 FE 45 80 31 80 65 B0 63";
 const std::string kAtrT1 = "3B 88 81 31 FE 45 50 45 4C 4D 4F 52 41 31 FA";
@@ -558,6 +558,39 @@ int Powered(ContactClient &reader)
 {
     const auto value = reader.Property(kPowered, kByte);
     return value && value->size() == 1 ? (*value)[0] : -1;
+}
+
+// The virtual chips answer with their own status words, 6Cxx included, and
+// follow nothing up: 135 is answered as 133 is, its completion under its own
+// number.
+TEST_F(ContactInterface, AnExchangeAsGivenIsAnsweredAsAnExchangeIs)
+{
+    for (const int32_t function : {kExchange, kExchangeAsGiven}) {
+        SCOPED_TRACE(function);
+        ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
+        ContactClient exact(clock_);
+        ASSERT_TRUE(exact.OpenWithCard("T0Exact"));
+        ASSERT_TRUE(exact.PowerUp(0).has_value());
+        const ScReply wrongLe = exact.Send(function, Hex("00 B0 81 00 64"));
+        EXPECT_TRUE(wrongLe.Completed());
+        EXPECT_EQ(HexText(wrongLe.data), "6C 40");
+        const ScReply rightLe = exact.Send(function, Hex("00 B0 81 00 06"));
+        EXPECT_EQ(HexText(rightLe.data), HexOfText("DRAVIK") + " 90 00");
+        EXPECT_EQ(exact.Send(function, Hex("00 B0 81")).code, KVO_ERR_BAD_ARGUMENT);
+        ASSERT_TRUE(exact.Deactivate().Completed());
+        EXPECT_EQ(exact.Send(function, Hex("00 B0 81 00 06")).status, 1);
+
+        // A READ BINARY the chip takes its time over: pending, and the
+        // completion names the function called (Send checks it).
+        ContactClient slow(clock_);
+        ASSERT_TRUE(slow.OpenWithCard("Slow"));
+        ASSERT_TRUE(slow.PowerUp(0).has_value());
+        ASSERT_EQ(HexText(slow.Send(function, Hex("00 A4 02 0C 02 00 01")).data), "90 00");
+        const ScReply read = slow.Send(function, Hex("00 B0 00 00 07"));
+        EXPECT_TRUE(read.pending);
+        EXPECT_EQ(read.status, 2);
+        EXPECT_EQ(HexText(read.data), HexOfText("QUILLON") + " 90 00");
+    }
 }
 
 TEST_F(ContactInterface, PoweredReadsOneFromAnAnsweredActivationToItsEnd)

@@ -12,7 +12,9 @@ SmartCardInterface::SmartCardInterface(const ContactConfig &contact, const Trans
     // they ignore what comes.
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
     AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
-    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(KVO_SC_EXCHANGE, input); });
+    AddFunction(KVO_SC_EXCHANGE_AS_GIVEN,
+                [this](const Bytes &input) { return Exchange(KVO_SC_EXCHANGE_AS_GIVEN, input); });
     AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
@@ -121,7 +123,7 @@ Reply SmartCardInterface::Activate()
     return Finish(KVO_SC_ACTIVATE, delay, std::move(outcome));
 }
 
-Reply SmartCardInterface::Exchange(const Bytes &command)
+Reply SmartCardInterface::Exchange(int32_t function, const Bytes &command)
 {
     // CLA INS P1 P2 at least: anything shorter is no command to pass on.
     if (command.size() < 4) {
@@ -138,7 +140,7 @@ Reply SmartCardInterface::Exchange(const Bytes &command)
     Bytes response = slot.card->Respond(command);
     const int64_t delay = LineMs(command.size() + response.size()) +
                           (slot.card->Slow(command) ? slot.card->Definition().answerMs : 0);
-    return Finish(KVO_SC_EXCHANGE, delay, Done(std::move(response)));
+    return Finish(function, delay, Done(std::move(response)));
 }
 
 Reply SmartCardInterface::Deactivate()

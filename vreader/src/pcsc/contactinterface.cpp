@@ -35,7 +35,12 @@ ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connect
     core_->owner = this;
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
     AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
-    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) {
+        return Exchange(KVO_SC_EXCHANGE, CardJob::Kind::Exchange, input);
+    });
+    AddFunction(KVO_SC_EXCHANGE_AS_GIVEN, [this](const Bytes &input) {
+        return Exchange(KVO_SC_EXCHANGE_AS_GIVEN, CardJob::Kind::ExchangeAsGiven, input);
+    });
     AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
@@ -136,7 +141,7 @@ Reply ContactInterface::Activate()
     return Start(KVO_SC_ACTIVATE, CardJob{CardJob::Kind::Activate, selected_, reader, {}});
 }
 
-Reply ContactInterface::Exchange(const Bytes &command)
+Reply ContactInterface::Exchange(int32_t function, CardJob::Kind kind, const Bytes &command)
 {
     // CLA INS P1 P2 at least: anything shorter is no command to pass on.
     if (command.size() < 4) {
@@ -151,7 +156,7 @@ Reply ContactInterface::Exchange(const Bytes &command)
         lastError_ = slot.lost ? Error::kChipLost : Error::kNotActive;
         return NotCompleted();
     }
-    return Start(KVO_SC_EXCHANGE, CardJob{CardJob::Kind::Exchange, selected_, {}, command});
+    return Start(function, CardJob{kind, selected_, {}, command});
 }
 
 Reply ContactInterface::Deactivate()
@@ -211,6 +216,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
         }
         break;
     case KVO_SC_EXCHANGE:
+    case KVO_SC_EXCHANGE_AS_GIVEN:
         if (result.result == Result::Ok) {
             event.data = std::move(result.data);
         } else if (CardGone(result.result)) {

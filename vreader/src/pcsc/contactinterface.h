@@ -2,8 +2,11 @@
 // Component 2 of a PC/SC instance: the reader's card in slot 0, further
 // PC/SC readers (configured) in the SAM slots 1 to 7. The functions are the
 // virtual interface's: 134 selects a slot, 128 activates (connects or
-// resets) the card there and answers its ATR, 133 exchanges a command APDU,
-// 129 deactivates (unpowers) it. Activation, exchange and deactivation of a
+// resets) the card there and answers its ATR, 133 exchanges a command APDU
+// (following a T=0 card's 61xx and 6Cxx up, so the reply is the whole
+// response), 135 transmits a command APDU once, exactly as given, and
+// answers the card's reply as it came (61xx and 6Cxx included), 129
+// deactivates (unpowers) it. Activation, exchanges and deactivation of a
 // card run on the card worker: the call answers Status 128 and the
 // completion (Status 2 with the reply, or 1) comes through Wait.
 //
@@ -86,7 +89,8 @@ private:
 
     Reply SelectSlot(const Bytes &input);
     Reply Activate();
-    Reply Exchange(const Bytes &command);
+    // 133 and 135: `kind` says whether the worker follows 61xx and 6Cxx up.
+    Reply Exchange(int32_t function, CardJob::Kind kind, const Bytes &command);
     Reply Deactivate();
 
     // False, with the busy reply in `reply`, while another command runs.
