@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int32_t kInt32 = 1, kBytes = 4, kOnce = 0;
+constexpr int32_t kInt32 = 1, kByte = 3, kBytes = 4, kOnce = 0;
+constexpr int32_t kExchange = 133, kExchangeAsGiven = 135, kPowered = 65;
 
 const std::string kAtrBoth = "3B 95 18 80 31 FE 45 80 31 80 65 B0 63";
 const std::string kAtrT1 = "3B 88 81 31 FE 45 50 45 4C 4D 4F 52 41 31 FA";
@@ -550,6 +551,139 @@ TEST(ChipConfiguration, FurtherFilesAreReadLikeTheOthers)
     EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 01 05").data), "90 00");
     EXPECT_EQ(HexText(reader.Apdu("00 B0 00 01 02").data), "02 03 90 00");
     EXPECT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 01").data), "6A 82"); // no personal file
+}
+
+// Property 65 of the selected slot: 1 or 0, or -1 when the read fails.
+int Powered(ContactClient &reader)
+{
+    const auto value = reader.Property(kPowered, kByte);
+    return value && value->size() == 1 ? (*value)[0] : -1;
+}
+
+// The virtual chips answer with their own status words, 6Cxx included, and
+// follow nothing up: 135 is answered as 133 is, its completion under its own
+// number.
+TEST_F(ContactInterface, AnExchangeAsGivenIsAnsweredAsAnExchangeIs)
+{
+    for (const int32_t function : {kExchange, kExchangeAsGiven}) {
+        SCOPED_TRACE(function);
+        ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
+        ContactClient exact(clock_);
+        ASSERT_TRUE(exact.OpenWithCard("T0Exact"));
+        ASSERT_TRUE(exact.PowerUp(0).has_value());
+        const ScReply wrongLe = exact.Send(function, Hex("00 B0 81 00 64"));
+        EXPECT_TRUE(wrongLe.Completed());
+        EXPECT_EQ(HexText(wrongLe.data), "6C 40");
+        const ScReply rightLe = exact.Send(function, Hex("00 B0 81 00 06"));
+        EXPECT_EQ(HexText(rightLe.data), HexOfText("DRAVIK") + " 90 00");
+        EXPECT_EQ(exact.Send(function, Hex("00 B0 81")).code, KVO_ERR_BAD_ARGUMENT);
+        ASSERT_TRUE(exact.Deactivate().Completed());
+        EXPECT_EQ(exact.Send(function, Hex("00 B0 81 00 06")).status, 1);
+
+        // A READ BINARY the chip takes its time over: pending, and the
+        // completion names the function called (Send checks it).
+        ContactClient slow(clock_);
+        ASSERT_TRUE(slow.OpenWithCard("Slow"));
+        ASSERT_TRUE(slow.PowerUp(0).has_value());
+        ASSERT_EQ(HexText(slow.Send(function, Hex("00 A4 02 0C 02 00 01")).data), "90 00");
+        const ScReply read = slow.Send(function, Hex("00 B0 00 00 07"));
+        EXPECT_TRUE(read.pending);
+        EXPECT_EQ(read.status, 2);
+        EXPECT_EQ(HexText(read.data), HexOfText("QUILLON") + " 90 00");
+    }
+}
+
+TEST_F(ContactInterface, PoweredReadsOneFromAnAnsweredActivationToItsEnd)
+{
+    struct Case {
+        const char *instance;
+        uint8_t slot;
+        int activated; // property 65 after the activation
+    };
+    for (const Case &c : {
+             Case{"Both", 0, 1}, Case{"Both", 1, 1}, // a SAM
+             Case{"Empty", 0, 0},                    // no card
+             Case{"Empty", 2, 0},                    // an empty socket
+             Case{"Mute", 0, 0},                     // no answer to reset
+         }) {
+        SCOPED_TRACE(std::string(c.instance) + " slot " + std::to_string(c.slot));
+        ASSERT_EQ(KvoLoadConfigText(kConfig.c_str()), KVO_OK);
+        ContactClient reader(clock_);
+        if (std::string(c.instance) == "Empty") {
+            ASSERT_EQ(reader.Open(c.instance), KVO_OK);
+        } else {
+            ASSERT_TRUE(reader.OpenWithCard(c.instance));
+        }
+        ASSERT_TRUE(reader.SelectSlot(c.slot).Completed());
+        // Unpowered is an answer, not a failure.
+        EXPECT_EQ(Powered(reader), 0);
+        reader.Activate();
+        EXPECT_EQ(Powered(reader), c.activated);
+        ASSERT_TRUE(reader.Deactivate().Completed());
+        EXPECT_EQ(Powered(reader), 0);
+    }
+
+    // One byte, read as a byte or a one-byte string as property 46 and the
+    // protocol are; no other form, and never written.
+    ContactClient reader(clock_);
+    ASSERT_TRUE(reader.OpenWithCard("Slow"));
+    ASSERT_TRUE(reader.SelectSlot(0).Completed());
+    EXPECT_EQ(reader.Property(kPowered, kBytes), ByteString{0});
+    EXPECT_EQ(reader.Get(2, kPowered, kInt32), KVO_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(reader.Set(2, kPowered, kByte, {1}), KVO_ERR_NOT_SUPPORTED);
+    // An activation still on its way has not powered the chip for the host.
+    ASSERT_EQ(reader.Call(2, 128), KVO_OK);
+    ASSERT_EQ(reader.record.Status, 128);
+    EXPECT_EQ(Powered(reader), 0);
+    ASSERT_EQ(WaitFor(reader, 1, 5000).status, 2);
+    EXPECT_EQ(reader.Property(kPowered, kBytes), ByteString{1});
+    // Reading it changes nothing, the last error included.
+    EXPECT_EQ(reader.Send(kExchange, Hex("00 B0")).code, KVO_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Powered(reader), 1);
+    EXPECT_EQ(reader.Property(0, kOnce), (ByteString{6, 0, 0, 0}));
+}
+
+// A SAM keeps its power and its state while the card slot is selected,
+// activated, used and deactivated, and while the card leaves, as the SAMs
+// of a real multi-slot reader do.
+TEST(ContactSlots, ASamStaysPoweredWhileTheCardSlotComesAndGoes)
+{
+    ASSERT_EQ(KvoLoadConfigText(ChipConfig(R"({ "atr": "3B 02 14 50", "personal": "A^B^C^D^" })",
+                                           R"(, "sams": { "3": "s" })",
+                                           R"(, { "id": "s", "chip": { "atr": "3B 02 14 51",
+                                                 "files": [ { "fid": "5101", "text": "SAM KEYS" } ] } })")
+                                    .c_str()),
+              KVO_OK);
+    TestClock clock;
+    ContactClient reader(clock);
+    ASSERT_TRUE(reader.OpenWithCard("R"));
+
+    ASSERT_TRUE(reader.PowerUp(3).has_value());
+    EXPECT_EQ(Powered(reader), 1);
+    ASSERT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 51 01").data), "90 00");
+
+    ASSERT_TRUE(reader.SelectSlot(0).Completed());
+    EXPECT_EQ(Powered(reader), 0);
+    ASSERT_TRUE(reader.Activate().Completed());
+    EXPECT_EQ(Powered(reader), 1);
+    ASSERT_EQ(HexText(reader.Apdu("00 A4 02 0C 02 00 01").data), "90 00");
+    ASSERT_TRUE(reader.Deactivate().Completed());
+    EXPECT_EQ(Powered(reader), 0);
+
+    ASSERT_TRUE(reader.SelectSlot(3).Completed());
+    EXPECT_EQ(Powered(reader), 1);
+    // Still the file selected before the card slot was used.
+    EXPECT_EQ(HexText(reader.Apdu("00 B0 00 00 03").data), HexOfText("SAM") + " 90 00");
+
+    // The card pulled out while active: its slot reads 0, the SAM's still 1.
+    ASSERT_TRUE(reader.PowerUp(0).has_value());
+    ASSERT_EQ(Powered(reader), 1);
+    ASSERT_EQ(reader.Call(130, 129), KVO_OK); // eject
+    ASSERT_TRUE(reader.AwaitStatus(1));
+    EXPECT_EQ(Powered(reader), 0);
+    ASSERT_TRUE(reader.SelectSlot(3).Completed());
+    EXPECT_EQ(Powered(reader), 1);
+    EXPECT_EQ(HexText(reader.Apdu("00 B0 00 04 04").data), HexOfText("KEYS") + " 90 00");
 }
 
 } // namespace

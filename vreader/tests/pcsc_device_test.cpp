@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -30,6 +32,7 @@ using vreader::pcsc::Device;
 
 constexpr int32_t kInt32 = 1, kText = 2, kByte = 3, kBytes = 4, kOnce = 0;
 constexpr int32_t kSelect = 134, kActivate = 128, kExchange = 133, kDeactivate = 129;
+constexpr int32_t kExchangeAsGiven = 135, kPowered = 65;
 
 const char kReader[] = "Reader A";
 const char kSamReader[] = "SAM reader";
@@ -104,6 +107,12 @@ protected:
         return event;
     }
     int32_t LastError() { return vreader::Int32Of(Get(2, 0, kOnce).data); }
+    // Property 65 of the selected slot: 1 or 0, or -1 when the read fails.
+    int Powered()
+    {
+        const Reply r = Get(2, kPowered, kByte);
+        return r.code == KVO_OK && r.data.size() == 1 ? r.data[0] : -1;
+    }
     int32_t TransportStatus()
     {
         const Reply r = Get(130, 0, kInt32);
@@ -479,6 +488,275 @@ TEST_F(PcscDevice, ClosingWhileACommandHangsLeavesItToEndAlone)
     // The worker finishes, finds nobody to report to, and closes its
     // connection.
     EXPECT_TRUE(Eventually([&] { return world->OpenConnections() == 0; }));
+}
+
+// A T=0 card that asks for its data to be fetched (61xx) or for another
+// Le (6Cxx), as the tables below send it.
+const Bytes kReadFetched = {0x00, 0xB0, 0x00, 0x00, 0x04};
+const Bytes kGetResponse4 = {0x00, 0xC0, 0x00, 0x00, 0x04};
+const Bytes kReadWrongLe = {0x00, 0xB0, 0x00, 0x10, 0x08};
+const Bytes kReadRightLe = {0x00, 0xB0, 0x00, 0x10, 0x02};
+
+Bytes AskingT0Card(const Bytes &command)
+{
+    if (command == kReadFetched)
+        return {0x61, 0x04};
+    if (command == kGetResponse4)
+        return {0x01, 0x02, 0x03, 0x04, 0x90, 0x00};
+    if (command == kReadWrongLe)
+        return {0x6C, 0x02};
+    if (command == kReadRightLe)
+        return {0xAA, 0xBB, 0x90, 0x00};
+    return {0x6D, 0x00};
+}
+
+// 133 follows the card's 61xx and 6Cxx up and answers the whole response
+// (the program's card cycle counts on it); 135 transmits the command once,
+// as given, and answers what the card said, so a caller can follow up
+// itself.
+TEST_F(PcscDevice, AnExchangeAsGivenPassesWhatTheCardSaysThroughUnjoined)
+{
+    struct Case {
+        const char *what;
+        int32_t function;
+        Bytes command;
+        Bytes reply;
+        std::vector<Bytes> transmitted;
+    };
+    const Case cases[] = {
+        {"133 fetches what 61xx announces",
+         kExchange,
+         kReadFetched,
+         {1, 2, 3, 4, 0x90, 0x00},
+         {kReadFetched, kGetResponse4}},
+        {"135 answers 61xx", kExchangeAsGiven, kReadFetched, {0x61, 0x04}, {kReadFetched}},
+        {"135 sends the caller's GET RESPONSE",
+         kExchangeAsGiven,
+         kGetResponse4,
+         {1, 2, 3, 4, 0x90, 0x00},
+         {kGetResponse4}},
+        {"133 sends again with the Le of 6Cxx",
+         kExchange,
+         kReadWrongLe,
+         {0xAA, 0xBB, 0x90, 0x00},
+         {kReadWrongLe, kReadRightLe}},
+        {"135 answers 6Cxx", kExchangeAsGiven, kReadWrongLe, {0x6C, 0x02}, {kReadWrongLe}},
+        {"135 with the Le the card asked for",
+         kExchangeAsGiven,
+         kReadRightLe,
+         {0xAA, 0xBB, 0x90, 0x00},
+         {kReadRightLe}},
+    };
+    Card card{kAtr};
+    card.respond = AskingT0Card;
+    world->Insert(kReader, card);
+    Open();
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = world->Log().size();
+        const DeviceEvent e = Completed(c.function, c.command);
+        EXPECT_EQ(e.status, KVO_STATUS_DONE_ALT);
+        EXPECT_EQ(HexOf(e.data), HexOf(c.reply));
+        const std::vector<std::string> log = world->Log();
+        std::vector<std::string> expected;
+        for (const Bytes &sent : c.transmitted)
+            expected.push_back("transmit " + HexOf(sent));
+        EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), expected);
+        // Whatever the card said, the slot stays active.
+        EXPECT_EQ(Powered(), 1);
+    }
+}
+
+// 135 takes 133's path through the worker: the same refusals, the same
+// failures, the same give-up of a command that hangs.
+TEST_F(PcscDevice, BothExchangesFailAlike)
+{
+    enum class Trouble { ShortCommand, NotActive, Busy, NoStatusWord, CardPulled, ReaderUnplugged, Hangs };
+    struct Case {
+        const char *what;
+        Trouble trouble;
+        int32_t error; // the last error afterwards
+        int powered;   // property 65 afterwards
+    };
+    const Case cases[] = {
+        {"fewer than four bytes", Trouble::ShortCommand, vreader::SmartCardInterface::kBadCommand, 1},
+        {"nothing activated", Trouble::NotActive, vreader::SmartCardInterface::kNotActive, 0},
+        {"another command running", Trouble::Busy, vreader::SmartCardInterface::kBusy, 1},
+        {"a reply without a status word", Trouble::NoStatusWord,
+         vreader::pcsc::ContactInterface::kExchangeFailed, 1},
+        {"the card pulled meanwhile", Trouble::CardPulled, vreader::SmartCardInterface::kChipLost, 0},
+        {"the reader unplugged meanwhile", Trouble::ReaderUnplugged, vreader::SmartCardInterface::kChipLost,
+         0},
+        {"a command that hangs past the give-up", Trouble::Hangs, vreader::SmartCardInterface::kChipLost, 0},
+    };
+    for (const int32_t function : {kExchange, kExchangeAsGiven}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(function) + ": " + c.what);
+            world = std::make_shared<World>();
+            SetUp();
+            Card card{kAtr};
+            if (c.trouble == Trouble::NoStatusWord)
+                card.respond = [](const Bytes &) { return Bytes{0x90}; };
+            world->Insert(kReader, card);
+            Open(/*giveUpMs=*/c.trouble == Trouble::Hangs ? 50 : Device::kGiveUpMs);
+            if (c.trouble != Trouble::NotActive) {
+                ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+            }
+
+            DeviceEvent e;
+            switch (c.trouble) {
+            case Trouble::ShortCommand:
+                EXPECT_EQ(Call(2, function, {0x00, 0xB0, 0x00}).code, KVO_ERR_BAD_ARGUMENT);
+                break;
+            case Trouble::NotActive: EXPECT_EQ(Call(2, function, kSelectMf).status, KVO_STATUS_FAILED); break;
+            case Trouble::Busy:
+                world->Hold();
+                ASSERT_EQ(Call(2, kExchange, kSelectMf).status, KVO_STATUS_PENDING);
+                ASSERT_TRUE(world->HeldTransmissions(1));
+                EXPECT_EQ(Call(2, function, kSelectMf).status, KVO_STATUS_FAILED);
+                EXPECT_EQ(LastError(), vreader::SmartCardInterface::kBusy);
+                world->Release();
+                // The running one goes on to its end, and only it is reported.
+                ASSERT_EQ(device->Wait(true, 5000, 4096, e), KVO_OK);
+                EXPECT_EQ(e.function, kExchange);
+                EXPECT_EQ(e.status, KVO_STATUS_DONE_ALT);
+                EXPECT_EQ(device->Wait(false, 0, 4096, e), KVO_ERR_NO_EVENT);
+                break;
+            case Trouble::NoStatusWord:
+                EXPECT_EQ(Completed(function, kSelectMf).status, KVO_STATUS_FAILED);
+                break;
+            case Trouble::CardPulled:
+            case Trouble::ReaderUnplugged:
+                world->Hold();
+                ASSERT_EQ(Call(2, function, kSelectMf).status, KVO_STATUS_PENDING);
+                ASSERT_TRUE(world->HeldTransmissions(1));
+                if (c.trouble == Trouble::CardPulled)
+                    world->Remove(kReader);
+                else
+                    world->Unplug(kReader);
+                world->Release();
+                ASSERT_EQ(device->Wait(true, 5000, 4096, e), KVO_OK);
+                EXPECT_EQ(e.function, function);
+                EXPECT_EQ(e.status, KVO_STATUS_FAILED);
+                EXPECT_TRUE(e.data.empty());
+                break;
+            case Trouble::Hangs:
+                world->Hold();
+                ASSERT_EQ(Call(2, function, kSelectMf).status, KVO_STATUS_PENDING);
+                ASSERT_TRUE(world->HeldTransmissions(1));
+                // Past the give-up the next command finds the card given up
+                // with the worker, and nobody waits for the hung one.
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                EXPECT_EQ(Call(2, function, kSelectMf).status, KVO_STATUS_FAILED);
+                world->Release();
+                EXPECT_TRUE(Eventually([&] { return world->OpenConnections() == 0; }));
+                EXPECT_EQ(device->Wait(false, 0, 4096, e), KVO_ERR_NO_EVENT);
+                break;
+            }
+            EXPECT_EQ(LastError(), c.error);
+            EXPECT_EQ(Powered(), c.powered);
+        }
+    }
+}
+
+TEST_F(PcscDevice, PoweredIsOneFromActivationToDeactivation)
+{
+    world->Insert(kReader, Card{kAtr});
+    Open();
+    // Read as a byte or a one-byte string, as property 46 and the protocol
+    // are; no other form, and never written.
+    EXPECT_EQ(HexOf(Get(2, kPowered, kByte).data), "00");
+    EXPECT_EQ(HexOf(Get(2, kPowered, kBytes).data), "00");
+    EXPECT_EQ(Get(2, kPowered, kInt32).code, KVO_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Set(2, kPowered, kByte, {1}).code, KVO_ERR_NOT_SUPPORTED);
+
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(Get(2, kPowered, kBytes).data), "01");
+    EXPECT_EQ(Powered(), 1);
+    // A reset keeps it powered.
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 1);
+    ASSERT_EQ(Completed(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 0);
+    // An empty slot, or one no reader serves, reads 0 rather than failing.
+    for (uint8_t slot : {1, 2, 7}) {
+        ASSERT_EQ(Call(2, kSelect, {slot}).status, KVO_STATUS_DONE);
+        EXPECT_EQ(Powered(), 0) << int(slot);
+    }
+    // None of these reads went to the card.
+    EXPECT_EQ(world->Log(),
+              (std::vector<std::string>{"connect Reader A", "atr", "reset", "atr", "disconnect unpower"}));
+}
+
+TEST_F(PcscDevice, PoweredIsZeroOnceTheCardHasLeftAndTheReadChangesNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(World &)> meanwhile;
+    };
+    const Case cases[] = {
+        {"taken out", [](World &w) { w.Remove(kReader); }},
+        // Another card, or the same one back: no longer the card powered.
+        {"taken out and put back", [](World &w) { w.Insert(kReader, Card{kAtr}); }},
+        {"the reader unplugged", [](World &w) { w.Unplug(kReader); }},
+        {"pcscd stopped", [](World &w) { w.StopService(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        world = std::make_shared<World>();
+        SetUp();
+        world->Insert(kReader, Card{kAtr});
+        Open();
+        ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+        ASSERT_EQ(Powered(), 1);
+        c.meanwhile(*world);
+        EXPECT_EQ(Powered(), 0);
+        // The read only looked: the interface has not yet learnt that the
+        // card has gone (a status read or a command tells it).
+        EXPECT_EQ(LastError(), vreader::SmartCardInterface::kNoError);
+        EXPECT_EQ(Get(2, 56, kBytes).code, KVO_OK);
+    }
+}
+
+// A SAM slot has a connection of its own, to its own reader: the card
+// slot's activation, exchange and deactivation leave it connected.
+TEST_F(PcscDevice, ASamSlotStaysPoweredWhileTheCardSlotComesAndGoes)
+{
+    Card sam{kSamAtr};
+    sam.respond = [](const Bytes &command) {
+        return command == kSelectMf ? Bytes{0x90, 0x00} : Bytes{0x5A, 0x90, 0x00};
+    };
+    world->Insert(kReader, Card{kAtr});
+    world->Insert(kSamReader, sam);
+    Open();
+    ASSERT_EQ(Call(2, kSelect, {2}).status, KVO_STATUS_DONE);
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    ASSERT_EQ(Completed(kExchange, kSelectMf).status, KVO_STATUS_DONE_ALT);
+
+    ASSERT_EQ(Call(2, kSelect, {0}).status, KVO_STATUS_DONE);
+    EXPECT_EQ(Powered(), 0);
+    ASSERT_EQ(Completed(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 1);
+    ASSERT_EQ(Completed(kExchange, kSelectMf).status, KVO_STATUS_DONE_ALT);
+    ASSERT_EQ(Completed(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Powered(), 0);
+    // The card slot's card taken out as well.
+    world->Remove(kReader);
+    EXPECT_EQ(TransportStatus(), 0x00);
+
+    ASSERT_EQ(Call(2, kSelect, {2}).status, KVO_STATUS_DONE);
+    EXPECT_EQ(Powered(), 1);
+    EXPECT_EQ(world->OpenConnections(), 1u);
+    const DeviceEvent read = Completed(kExchange, {0x00, 0xB0, 0x00, 0x00, 0x01});
+    EXPECT_EQ(read.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(read.data), "5A9000");
+    // One connection each, and only the card slot's was ended.
+    const std::vector<std::string> log = world->Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "connect SAM reader"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "connect Reader A"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "disconnect unpower"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "disconnect"), 0);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ using vreader::HexOf;
 
 constexpr int32_t kInt32 = 1, kText = 2, kBytes = 4, kOnce = 0;
 constexpr int32_t kSelect = 134, kActivate = 128, kExchange = 133, kDeactivate = 129;
+constexpr int32_t kExchangeAsGiven = 135, kPowered = 65, kByte = 3;
 
 // A configuration of one virtual instance: whatever the user's is, the
 // PC/SC instances follow it.
@@ -291,6 +292,35 @@ TEST_F(PcscStack, ACardPulledMidCommandFailsItAndTheNextIsServed)
     EXPECT_EQ(activated.status, KVO_STATUS_DONE_ALT);
     EXPECT_EQ(Get(2, 56, kBytes).data, Bytes{1});
     EXPECT_EQ(Send(kExchange, selectPhoto).status, KVO_STATUS_DONE_ALT);
+}
+
+// Through pcscd and vpcd, 135 hands on the card's 61xx as the card said it
+// and the caller's own GET RESPONSE fetches the data; 133 still joins.
+TEST_F(PcscStack, AnExchangeAsGivenPassesTheCards61xxThrough)
+{
+    ASSERT_TRUE(Insert({"--get-response", "chip_id"}));
+    vreader::ChipCard reference(vreader::vicc::ChipOfCard(vreader::BuiltinConfigText(), "chip_id"));
+    ASSERT_EQ(Send(kSelect, {0}).status, KVO_STATUS_DONE);
+    EXPECT_EQ(Get(2, kPowered, kByte).data, Bytes{0});
+    ASSERT_EQ(Send(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Get(2, kPowered, kByte).data, Bytes{1});
+    // A reset is no new card to pcscd: still powered.
+    ASSERT_EQ(Send(kActivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Get(2, kPowered, kByte).data, Bytes{1});
+
+    const Bytes selectRecord = {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01};
+    const Bytes readRecord = {0x00, 0xB0, 0x81, 0x00, 0x64};
+    reference.Respond(selectRecord);
+    const Bytes record = reference.Respond(readRecord);
+    EXPECT_EQ(HexOf(Send(kExchangeAsGiven, selectRecord).data), "9000");
+    const Outcome announced = Send(kExchangeAsGiven, readRecord);
+    EXPECT_EQ(announced.status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(HexOf(announced.data), "6164");
+    EXPECT_EQ(HexOf(Send(kExchangeAsGiven, {0x00, 0xC0, 0x00, 0x00, 0x64}).data), HexOf(record));
+    EXPECT_EQ(HexOf(Send(kExchange, readRecord).data), HexOf(record));
+
+    EXPECT_EQ(Send(kDeactivate).status, KVO_STATUS_DONE_ALT);
+    EXPECT_EQ(Get(2, kPowered, kByte).data, Bytes{0});
 }
 
 // A reply longer than the caller's 4096 bytes: the wait for it says so

@@ -56,17 +56,19 @@ enum {
 
 /* Contact smart-card interface (component 2). */
 enum {
-    KVO_SC_ACTIVATE = 128,          /* function: power the selected slot's chip */
-    KVO_SC_DEACTIVATE = 129,        /* function: power it down */
-    KVO_SC_EXCHANGE = 133,          /* function: one command APDU, reply APDU */
-    KVO_SC_SELECT_SLOT = 134,       /* function: one data byte, slot 0..7 */
-    KVO_SC_EXCHANGE_AS_GIVEN = 135, /* function: one command APDU as given, the card's reply unchanged */
-    KVO_SC_LAST_ERROR = 0,          /* property: read after a failed exchange */
-    KVO_SC_SETTING_46 = 46,         /* property: interface setting, set to 0 */
-    KVO_SC_PROTOCOL = 56,           /* property: protocol in use, byte string */
-    KVO_SC_CLOCK_RATE = 58,         /* property: card clock cycles per bit */
-    KVO_SC_ATR_RECORD = 64,         /* property: decoded ATR parameter record */
-    KVO_SC_POWERED = 65,            /* property: one byte, 1 while the selected slot's chip is powered */
+    KVO_SC_ACTIVATE = 128,    /* function: power the selected slot's chip */
+    KVO_SC_DEACTIVATE = 129,  /* function: power it down */
+    KVO_SC_EXCHANGE = 133,    /* function: one command APDU, reply APDU */
+    KVO_SC_SELECT_SLOT = 134, /* function: one data byte, slot 0..7 */
+    /* function: one command APDU sent as it is; the reply is the card's own,
+       61xx and 6Cxx included (the caller follows them up, if it wants) */
+    KVO_SC_EXCHANGE_AS_GIVEN = 135,
+    KVO_SC_LAST_ERROR = 0,  /* property: read after a failed exchange */
+    KVO_SC_SETTING_46 = 46, /* property: interface setting, set to 0 */
+    KVO_SC_PROTOCOL = 56,   /* property: protocol in use, byte string */
+    KVO_SC_CLOCK_RATE = 58, /* property: card clock cycles per bit */
+    KVO_SC_ATR_RECORD = 64, /* property: decoded ATR parameter record */
+    KVO_SC_POWERED = 65,    /* property: one byte, 1 while the selected slot's chip is powered */
     KVO_SC_SLOT_COUNT = 8
 };
 

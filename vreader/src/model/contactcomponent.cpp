@@ -44,6 +44,12 @@ Reply ContactComponent::Get(int32_t property, int32_t form) const
             return Failed(kUndecodable);
         return Done({*card.protocol});
     }
+    case KVO_SC_POWERED:
+        // One byte, read in either of the forms setting 46 and the protocol
+        // take. An unpowered or empty slot is no failure: it reads 0.
+        if (form != KVO_TYPE_BYTES && form != KVO_TYPE_BYTE)
+            return Failed(KVO_ERR_BAD_ARGUMENT);
+        return Done({Powered() ? uint8_t{1} : uint8_t{0}});
     case KVO_SC_CLOCK_RATE: {
         if (form != KVO_TYPE_INT32)
             return Failed(KVO_ERR_BAD_ARGUMENT);

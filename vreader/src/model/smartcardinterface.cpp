@@ -12,7 +12,9 @@ SmartCardInterface::SmartCardInterface(const ContactConfig &contact, const Trans
     // they ignore what comes.
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
     AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
-    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(KVO_SC_EXCHANGE, input); });
+    AddFunction(KVO_SC_EXCHANGE_AS_GIVEN,
+                [this](const Bytes &input) { return Exchange(KVO_SC_EXCHANGE_AS_GIVEN, input); });
     AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
@@ -27,6 +29,15 @@ ContactComponent::ActiveCard SmartCardInterface::Active() const
     if (!chip)
         return {};
     return {&chip->Definition().atr, chip->Protocol()};
+}
+
+bool SmartCardInterface::Powered() const
+{
+    // A chip whose activation is still on its way has not answered yet:
+    // the host cannot count on it before the ATR.
+    if (running_ && running_->function == KVO_SC_ACTIVATE && running_->slot == selected_)
+        return false;
+    return ActiveChip() != nullptr;
 }
 
 void SmartCardInterface::Watch(int64_t now)
@@ -112,7 +123,7 @@ Reply SmartCardInterface::Activate()
     return Finish(KVO_SC_ACTIVATE, delay, std::move(outcome));
 }
 
-Reply SmartCardInterface::Exchange(const Bytes &command)
+Reply SmartCardInterface::Exchange(int32_t function, const Bytes &command)
 {
     // CLA INS P1 P2 at least: anything shorter is no command to pass on.
     if (command.size() < 4) {
@@ -129,7 +140,7 @@ Reply SmartCardInterface::Exchange(const Bytes &command)
     Bytes response = slot.card->Respond(command);
     const int64_t delay = LineMs(command.size() + response.size()) +
                           (slot.card->Slow(command) ? slot.card->Definition().answerMs : 0);
-    return Finish(KVO_SC_EXCHANGE, delay, Done(std::move(response)));
+    return Finish(function, delay, Done(std::move(response)));
 }
 
 Reply SmartCardInterface::Deactivate()

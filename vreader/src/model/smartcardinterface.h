@@ -4,16 +4,25 @@
 // the card is taken in or seated), slots 1 to 7 the SAM sockets. Function
 // 134 selects the slot the other commands address, 128 activates the chip
 // there (reply: its ATR), 133 exchanges one command APDU (reply: response
-// data, SW1, SW2), 129 deactivates it. A command the chip or the line takes
-// time over answers Status 128; its completion (Status 2 with the reply, or
-// 1) follows through KvoWait once the time has passed on the reader's
-// clock. One command runs at a time.
+// data, SW1, SW2), 129 deactivates it. 135 is 133 for a caller that
+// follows up 61xx and 6Cxx itself: the chips here answer with their own
+// status words either way, so the two differ only in the function their
+// completion names. A command the chip or the line takes time over answers
+// Status 128; its completion (Status 2 with the reply, or 1) follows
+// through KvoWait once the time has passed on the reader's clock. One
+// command runs at a time.
+//
+// Each slot keeps its own chip: a SAM stays powered, with its selected
+// file, while other slots are selected, activated and deactivated, as the
+// SAMs of a real multi-slot reader do. Only the chip of slot 0 can leave
+// the contacts.
 //
 // Properties: 46 a stored one-byte setting; of the active chip in the
 // selected slot 56 the protocol in use (one byte, 0 or 1 for T=0 / T=1),
 // 58 the clock cycles per bit (int32) and 64 the decoded ATR parameter
-// record (72 bytes); 0 the interface's last error code (int32, also read
-// in the "once" form).
+// record (72 bytes); 65 whether the selected slot's chip is powered (one
+// byte, 1 or 0); 0 the interface's last error code (int32, also read in
+// the "once" form).
 
 #include "card/chipcard.h"
 #include "kvo/contract.h"
@@ -66,7 +75,8 @@ private:
 
     Reply SelectSlot(const Bytes &input);
     Reply Activate();
-    Reply Exchange(const Bytes &command);
+    // 133 and 135 alike; `function` is the one the completion names.
+    Reply Exchange(int32_t function, const Bytes &command);
     Reply Deactivate();
 
     // The chip that the slot's contacts reach now, if any.
@@ -74,6 +84,7 @@ private:
     const ChipCard *ActiveChip() const;
     int32_t LastError() const override;
     ActiveCard Active() const override;
+    bool Powered() const override;
     // Answers at once, or, when it takes `delayMs`, "pending" now and the
     // outcome as the completion later.
     Reply Finish(int32_t function, int64_t delayMs, Reply outcome);

@@ -62,8 +62,16 @@ CardJobResult Activate(Context &context, Connections &cards, const CardJob &job)
     const Connection &card = cards.at(job.slot);
     r.result = context.Atr(card.handle, r.data);
     r.protocol = card.protocol;
-    if (r.result != Result::Ok)
+    if (r.result != Result::Ok) {
         Drop(context, cards, job.slot);
+        return r;
+    }
+    // Taken after the connection, so that a card put in since can be told
+    // from this one; a count that cannot be read stays 0, as for a stack
+    // that keeps none.
+    bool present = false;
+    if (context.CardEvents(job.reader, present, r.events) != Result::Ok)
+        r.events = 0;
     return r;
 }
 
@@ -74,12 +82,11 @@ CardJobResult Exchange(Context &context, Connections &cards, const CardJob &job)
     if (it == cards.end())
         return r;
     const Connection card = it->second;
-    r.result = ExchangeApdu(
-        job.apdu,
-        [&](const Bytes &command, Bytes &response) {
-            return context.Transmit(card.handle, card.protocol, command, response);
-        },
-        r.data);
+    const Transmitter transmit = [&](const Bytes &command, Bytes &response) {
+        return context.Transmit(card.handle, card.protocol, command, response);
+    };
+    r.result = job.kind == CardJob::Kind::ExchangeAsGiven ? TransmitApdu(job.apdu, transmit, r.data)
+                                                          : ExchangeApdu(job.apdu, transmit, r.data);
     if (Lost(r.result))
         Drop(context, cards, job.slot);
     return r;
@@ -129,7 +136,8 @@ CardJobResult Execute(Context *context, Connections &cards, const CardJob &job)
         return CardJobResult{Result::NoService, {}, 0};
     switch (job.kind) {
     case CardJob::Kind::Activate: return Activate(*context, cards, job);
-    case CardJob::Kind::Exchange: return Exchange(*context, cards, job);
+    case CardJob::Kind::Exchange:
+    case CardJob::Kind::ExchangeAsGiven: return Exchange(*context, cards, job);
     case CardJob::Kind::Deactivate: return Deactivate(*context, cards, job);
     case CardJob::Kind::ReadTap: return ReadTap(*context, job);
     }

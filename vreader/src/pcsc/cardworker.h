@@ -21,11 +21,13 @@ namespace vreader::pcsc {
 struct CardJob {
     // ReadTap: the identifier of a contactless card (contactlessdata.h),
     // read on a connection of its own that leaves the card as it is.
-    enum class Kind { Activate, Exchange, Deactivate, ReadTap };
+    // Exchange follows 61xx and 6Cxx up (exchange.h), ExchangeAsGiven
+    // transmits the command once and hands the reply on as it came.
+    enum class Kind { Activate, Exchange, ExchangeAsGiven, Deactivate, ReadTap };
     Kind kind = Kind::Activate;
     uint8_t slot = 0;
     std::string reader; // the reader that serves the slot
-    Bytes apdu;         // Exchange: the command APDU
+    Bytes apdu;         // Exchange, ExchangeAsGiven: the command APDU
 };
 
 struct CardJobResult {
@@ -33,6 +35,7 @@ struct CardJobResult {
     Bytes data;           // Activate: the ATR; Exchange: the response APDU; ReadTap: the
                           // notification items, Ok only with the whole identifier
     uint8_t protocol = 0; // Activate: the protocol pcscd negotiated
+    uint32_t events = 0;  // Activate: the reader's card event count once connected (pcscapi.h)
 };
 
 class CardWorker {

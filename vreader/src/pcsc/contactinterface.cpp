@@ -27,15 +27,20 @@ bool CardGone(Result result)
 
 } // namespace
 
-ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector, std::string reader,
-                                   std::array<std::string, 7> sams, int32_t giveUpMs)
-    : core_(std::move(core)), connector_(std::move(connector)), reader_(std::move(reader)),
+ContactInterface::ContactInterface(std::shared_ptr<Core> core, Connector connector, Context &monitor,
+                                   std::string reader, std::array<std::string, 7> sams, int32_t giveUpMs)
+    : core_(std::move(core)), connector_(std::move(connector)), monitor_(monitor), reader_(std::move(reader)),
       sams_(std::move(sams)), giveUp_(std::chrono::milliseconds(giveUpMs))
 {
     core_->owner = this;
     AddFunction(KVO_SC_SELECT_SLOT, [this](const Bytes &input) { return SelectSlot(input); });
     AddFunction(KVO_SC_ACTIVATE, [this](const Bytes &) { return Activate(); });
-    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) { return Exchange(input); });
+    AddFunction(KVO_SC_EXCHANGE, [this](const Bytes &input) {
+        return Exchange(KVO_SC_EXCHANGE, CardJob::Kind::Exchange, input);
+    });
+    AddFunction(KVO_SC_EXCHANGE_AS_GIVEN, [this](const Bytes &input) {
+        return Exchange(KVO_SC_EXCHANGE_AS_GIVEN, CardJob::Kind::ExchangeAsGiven, input);
+    });
     AddFunction(KVO_SC_DEACTIVATE, [this](const Bytes &) { return Deactivate(); });
 }
 
@@ -59,6 +64,21 @@ ContactComponent::ActiveCard ContactInterface::Active() const
     if (!card)
         return {};
     return {&card->atr, card->protocol};
+}
+
+bool ContactInterface::Powered() const
+{
+    const Slot *card = ActiveSlot();
+    if (!card)
+        return false;
+    // Asked of pcscd, without waiting and without touching the connection
+    // (the worker's, perhaps busy with a command): the card the slot was
+    // activated with is still in its reader. One taken out and put back
+    // since has another event count, and is not powered by us.
+    bool present = false;
+    uint32_t events = 0;
+    return monitor_.CardEvents(ReaderOf(selected_), present, events) == Result::Ok && present &&
+           events == card->events;
 }
 
 void ContactInterface::CardLeft()
@@ -113,7 +133,7 @@ Reply ContactInterface::Activate()
         return busy;
     // A new activation starts the slot afresh.
     slots_[selected_] = Slot{};
-    const std::string &reader = selected_ == 0 ? reader_ : sams_[selected_ - 1];
+    const std::string &reader = ReaderOf(selected_);
     if (reader.empty()) {
         lastError_ = Error::kNoChip;
         return NotCompleted();
@@ -121,7 +141,7 @@ Reply ContactInterface::Activate()
     return Start(KVO_SC_ACTIVATE, CardJob{CardJob::Kind::Activate, selected_, reader, {}});
 }
 
-Reply ContactInterface::Exchange(const Bytes &command)
+Reply ContactInterface::Exchange(int32_t function, CardJob::Kind kind, const Bytes &command)
 {
     // CLA INS P1 P2 at least: anything shorter is no command to pass on.
     if (command.size() < 4) {
@@ -136,7 +156,7 @@ Reply ContactInterface::Exchange(const Bytes &command)
         lastError_ = slot.lost ? Error::kChipLost : Error::kNotActive;
         return NotCompleted();
     }
-    return Start(KVO_SC_EXCHANGE, CardJob{CardJob::Kind::Exchange, selected_, {}, command});
+    return Start(function, CardJob{kind, selected_, {}, command});
 }
 
 Reply ContactInterface::Deactivate()
@@ -188,6 +208,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
             slot.active = true;
             slot.atr = result.data;
             slot.protocol = result.protocol;
+            slot.events = result.events;
             event.data = std::move(result.data);
         } else {
             lastError_ = ActivationError(result.result);
@@ -195,6 +216,7 @@ void ContactInterface::Finished(uint64_t id, CardJobResult result)
         }
         break;
     case KVO_SC_EXCHANGE:
+    case KVO_SC_EXCHANGE_AS_GIVEN:
         if (result.result == Result::Ok) {
             event.data = std::move(result.data);
         } else if (CardGone(result.result)) {
@@ -217,6 +239,11 @@ const ContactInterface::Slot *ContactInterface::ActiveSlot() const
 {
     const Slot &slot = slots_[selected_];
     return slot.active ? &slot : nullptr;
+}
+
+const std::string &ContactInterface::ReaderOf(uint8_t slot) const
+{
+    return slot == 0 ? reader_ : sams_[slot - 1];
 }
 
 } // namespace vreader::pcsc

@@ -39,21 +39,28 @@ uint8_t Sw2(const Bytes &reply)
 // answer has the command sent once more with Le = xx.
 Result Send(Bytes command, const Transmitter &transmit, Bytes &reply)
 {
-    Result result = transmit(command, reply);
-    if (result != Result::Ok)
+    if (const Result result = TransmitApdu(command, transmit, reply); result != Result::Ok)
         return result;
-    if (reply.size() < 2)
-        return Result::Failed;
     if (Sw1(reply) != kWrongLe || !EndsWithLe(command))
         return Result::Ok;
     command.back() = Sw2(reply);
-    result = transmit(command, reply);
-    if (result != Result::Ok)
-        return result;
-    return reply.size() < 2 ? Result::Failed : Result::Ok;
+    return TransmitApdu(command, transmit, reply);
 }
 
 } // namespace
+
+Result TransmitApdu(const Bytes &command, const Transmitter &transmit, Bytes &response)
+{
+    response.clear();
+    Bytes reply;
+    Result result = transmit(command, reply);
+    // No status word: whatever came is no response APDU.
+    if (result == Result::Ok && reply.size() < 2)
+        result = Result::Failed;
+    if (result == Result::Ok)
+        response = std::move(reply);
+    return result;
+}
 
 Result ExchangeApdu(const Bytes &command, const Transmitter &transmit, Bytes &response)
 {

@@ -70,8 +70,8 @@ Device::Device(const Connector &connector, std::unique_ptr<Context> monitor, Rea
     parts.push_back(std::make_unique<DeviceInfo>(kModel, kSoftware));
     // No magnetic head: every request to it is refused.
     parts.push_back(std::make_unique<Component>(KVO_COMP_MAGREADER));
-    auto contact =
-        std::make_unique<ContactInterface>(core_, connector, readers_.card, readers_.sams, giveUpMs);
+    auto contact = std::make_unique<ContactInterface>(core_, connector, *monitor_, readers_.card,
+                                                      readers_.sams, giveUpMs);
     contact_ = contact.get();
     parts.push_back(std::move(contact));
     if (!readers_.field.empty()) {
