@@ -23,103 +23,6 @@ namespace {
 constexpr int kSetupWidth = 7605;
 constexpr int kSetupHeight = 4905;
 
-// Frames come before what they hold.
-const std::vector<ControlRow> &SetupControls()
-{
-    using K = ControlKind;
-    static const std::vector<ControlRow> controls = {
-        {.name = "Frame4", .kind = K::Frame, .caption = "Communications", .rect = {120, 120, 2655, 2175}},
-        {.name = "CheckContRetry",
-         .kind = K::CheckBox,
-         .parent = "Frame4",
-         .caption = "Continuous Retry",
-         .rect = {240, 360, 1695, 195}},
-        {.name = "Label6",
-         .kind = K::Label,
-         .parent = "Frame4",
-         .caption = "Device Names",
-         .rect = {240, 720, 1695, 255}},
-        {.name = "LstDeviceNames", .kind = K::ListBox, .parent = "Frame4", .rect = {240, 960, 2175, 1035}},
-        {.name = "CheckPowerFailDetectEnable",
-         .kind = K::CheckBox,
-         .caption = "Power Fail Detect Enable",
-         .rect = {3000, 240, 2175, 255}},
-        {.name = "Frame3", .kind = K::Frame, .caption = "Encoding", .rect = {2880, 720, 2175, 1575}},
-        {.name = "Label3",
-         .kind = K::Label,
-         .parent = "Frame3",
-         .caption = "Coercivity",
-         .rect = {240, 360, 735, 255}},
-        {.name = "ComboCoercivity", .kind = K::ComboList, .parent = "Frame3", .rect = {240, 600, 1770, 315}},
-        {.name = "LEDAtExit", .kind = K::Frame, .caption = "LED At Exit", .rect = {5160, 720, 2295, 1575}},
-        {.name = "LEDAtExitOff",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Off",
-         .rect = {240, 360, 1215, 255}},
-        {.name = "LEDAtExitRed",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Red",
-         .rect = {240, 720, 1215, 255}},
-        {.name = "LEDAtExitGrn",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Green",
-         .rect = {240, 1080, 1215, 255}},
-        {.name = "Frame1", .kind = K::Frame, .caption = "Transport", .rect = {120, 2520, 3855, 1575}},
-        {.name = "Label4",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Manual",
-         .rect = {240, 240, 615, 255}},
-        {.name = "Label1",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Read Direction",
-         .rect = {360, 480, 1335, 255}},
-        {.name = "ComboManualReadDir",
-         .kind = K::ComboList,
-         .parent = "Frame1",
-         .rect = {360, 720, 1770, 315}},
-        {.name = "CheckLatchEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame1",
-         .caption = "Latch Enable",
-         .rect = {360, 1200, 1695, 195}},
-        {.name = "Label5",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Motorized",
-         .rect = {2400, 240, 735, 255}},
-        {.name = "CheckEjectEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame1",
-         .caption = "Eject Enable",
-         .rect = {2520, 480, 1215, 255}},
-        {.name = "Frame2", .kind = K::Frame, .caption = "SmartCard", .rect = {4080, 2520, 3375, 1575}},
-        {.name = "CheckSmartCardEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Enabled",
-         .rect = {240, 360, 975, 255}},
-        {.name = "CheckPersonalEnabled",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Read Personal Data",
-         .rect = {600, 660, 1935, 255}},
-        {.name = "CheckPhotoEnabled",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Read Photo",
-         .rect = {600, 960, 1335, 255}},
-        {.name = "btnOK", .kind = K::Button, .caption = "OK", .rect = {1455, 4320, 975, 375}},
-        {.name = "btnCancel", .kind = K::Button, .caption = "Cancel", .rect = {3315, 4320, 975, 375}},
-        {.name = "btnExit", .kind = K::Button, .caption = "Exit", .rect = {5175, 4320, 975, 375}},
-    };
-    return controls;
-}
-
 // A drop-down list whose selected index is an 8-bit setting.
 struct ListSetting {
     const char *control;
@@ -217,13 +120,13 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
     // Fixed single border with a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    BuildForm(this, SetupControls(), 8.25, false);
+    BuildForm(this, SetupFormControls(), 8.25, false);
+    Bind(this);
     setFixedSize(UnitsToPixels(kSetupWidth), UnitsToPixels(kSetupHeight));
     // Neither Enter nor any button acts as the dialog's default. Escape still
     // closes it the way the close box does, and both leave everything as it
     // was, exactly like Cancel.
 
-    LstDeviceNames = Control<QListWidget>(this, "LstDeviceNames");
     // A long PC/SC reader name keeps both ends in view, its whole text in
     // its tooltip, and no scroll bar takes a row of the small list.
     LstDeviceNames->setTextElideMode(Qt::ElideMiddle);
@@ -234,9 +137,9 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
     for (const ListSetting &s : ListSettings())
         Control<QComboBox>(this, s.control)->addItems(s.entries);
 
-    connect(Control<QPushButton>(this, "btnOK"), &QPushButton::clicked, this, &frmSetup::btnOK_Click);
-    connect(Control<QPushButton>(this, "btnCancel"), &QPushButton::clicked, this, &frmSetup::btnCancel_Click);
-    connect(Control<QPushButton>(this, "btnExit"), &QPushButton::clicked, this, &frmSetup::btnExit_Click);
+    connect(btnOK, &QPushButton::clicked, this, &frmSetup::btnOK_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &frmSetup::btnCancel_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmSetup::btnExit_Click);
 
     Form_Load();
 }

@@ -4,15 +4,17 @@
 // with exec() and reads the results from the settings globals and the store;
 // exec() returns kExitRequested when the user chose Exit.
 
+#include "dialogs/setupcontrols.h"
+
 #include <QDialog>
 #include <vector>
 
 class QCheckBox;
-class QListWidget;
 
 namespace pelmora {
 
-class frmSetup : public QDialog {
+// Every control of the list is a member of the dialog, under its own name.
+class frmSetup : public QDialog, private SetupControls {
     Q_OBJECT
 public:
     explicit frmSetup(QWidget *owner);
@@ -29,7 +31,6 @@ private:
     // instances; runs once, when the dialog is built.
     void Form_Load();
 
-    QListWidget *LstDeviceNames = nullptr;
     // Check boxes whose flag had no box state (3 or more) and which the user
     // has not touched since.
     std::vector<const QCheckBox *> keptFlags_;
