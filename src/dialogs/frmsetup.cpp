@@ -25,20 +25,20 @@ constexpr int kSetupHeight = 4905;
 
 // A drop-down list whose selected index is an 8-bit setting.
 struct ListSetting {
-    const char *control;
+    QComboBox *SetupControls::*control;
     uint8_t *value;
     QStringList entries; // in index order
 };
 
 // A check box whose state is an 8-bit flag.
 struct FlagSetting {
-    const char *control;
+    QCheckBox *SetupControls::*control;
     uint8_t *value;
 };
 
 // An option button of the LED group and the value it stands for.
 struct LedOption {
-    const char *control;
+    QRadioButton *SetupControls::*control;
     int32_t value;
 };
 
@@ -46,10 +46,10 @@ struct LedOption {
 const std::vector<ListSetting> &ListSettings()
 {
     static const std::vector<ListSetting> lists = {
-        {"ComboManualReadDir",
+        {&SetupControls::ComboManualReadDir,
          &MSRReadDirManual,
          {QStringLiteral("Forward"), QStringLiteral("Reverse"), QStringLiteral("Both")}},
-        {"ComboCoercivity",
+        {&SetupControls::ComboCoercivity,
          &ENCCoercivity,
          {QStringLiteral("Low"), QStringLiteral("High"), QStringLiteral("Auto")}},
     };
@@ -57,20 +57,20 @@ const std::vector<ListSetting> &ListSettings()
 }
 
 const FlagSetting kFlagSettings[] = {
-    {"CheckSmartCardEnable", &SmartCardEnable},
-    {"CheckPersonalEnabled", &PersonalEnabled},
-    {"CheckPhotoEnabled", &PhotoEnabled},
-    {"CheckContRetry", &ContRetry},
-    {"CheckLatchEnable", &LatchEnable},
-    {"CheckEjectEnable", &EjectEnable},
-    {"CheckPowerFailDetectEnable", &PowerFailDetectEnable},
+    {&SetupControls::CheckSmartCardEnable, &SmartCardEnable},
+    {&SetupControls::CheckPersonalEnabled, &PersonalEnabled},
+    {&SetupControls::CheckPhotoEnabled, &PhotoEnabled},
+    {&SetupControls::CheckContRetry, &ContRetry},
+    {&SetupControls::CheckLatchEnable, &LatchEnable},
+    {&SetupControls::CheckEjectEnable, &EjectEnable},
+    {&SetupControls::CheckPowerFailDetectEnable, &PowerFailDetectEnable},
 };
 
 // Tested in this order both when showing and when reading the group.
 const LedOption kLedOptions[] = {
-    {"LEDAtExitOff", 0},
-    {"LEDAtExitGrn", 2},
-    {"LEDAtExitRed", 1},
+    {&SetupControls::LEDAtExitOff, 0},
+    {&SetupControls::LEDAtExitGrn, 2},
+    {&SetupControls::LEDAtExitRed, 1},
 };
 
 // Rows of a list no wider than the list, so that the view elides a long
@@ -135,7 +135,7 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
     // Laid out again when a vertical scroll bar narrows the rows' room.
     LstDeviceNames->setResizeMode(QListView::Adjust);
     for (const ListSetting &s : ListSettings())
-        Control<QComboBox>(this, s.control)->addItems(s.entries);
+        (this->*s.control)->addItems(s.entries);
 
     connect(btnOK, &QPushButton::clicked, this, &frmSetup::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmSetup::btnCancel_Click);
@@ -147,13 +147,13 @@ frmSetup::frmSetup(QWidget *owner) : QDialog(owner)
 void frmSetup::Form_Load()
 {
     for (const ListSetting &s : ListSettings()) {
-        auto *combo = Control<QComboBox>(this, s.control);
+        QComboBox *combo = this->*s.control;
         // A value without an entry shows no selection.
         combo->setCurrentIndex(*s.value < combo->count() ? *s.value : -1);
     }
 
     for (const FlagSetting &s : kFlagSettings) {
-        auto *box = Control<QCheckBox>(this, s.control);
+        QCheckBox *box = this->*s.control;
         // Only a stored greyed state is shown greyed; the user's clicks
         // toggle between clear and ticked.
         box->setTristate(*s.value == 2);
@@ -174,7 +174,7 @@ void frmSetup::Form_Load()
 
     for (const LedOption &o : kLedOptions) {
         if (LEDAtExitState == o.value) {
-            Control<QRadioButton>(this, o.control)->setChecked(true);
+            (this->*o.control)->setChecked(true);
             break;
         }
     }
@@ -189,7 +189,7 @@ void frmSetup::Form_Load()
 void frmSetup::btnOK_Click()
 {
     for (const ListSetting &s : ListSettings()) {
-        const int index = Control<QComboBox>(this, s.control)->currentIndex();
+        const int index = (this->*s.control)->currentIndex();
         // Our choice: a stored value without an entry (shown as no selection)
         // stays as it is until the user picks an entry.
         if (index >= 0)
@@ -198,7 +198,7 @@ void frmSetup::btnOK_Click()
     }
 
     for (const FlagSetting &s : kFlagSettings) {
-        const auto *box = Control<QCheckBox>(this, s.control);
+        const QCheckBox *box = this->*s.control;
         // Our choice: a flag of 3 or more (shown clear) stays as it is until
         // the user changes its box.
         const bool kept = std::find(keptFlags_.begin(), keptFlags_.end(), box) != keptFlags_.end();
@@ -209,7 +209,7 @@ void frmSetup::btnOK_Click()
 
     // In memory only: the caller's SaveSettings stores it.
     for (const LedOption &o : kLedOptions) {
-        if (Control<QRadioButton>(this, o.control)->isChecked())
+        if ((this->*o.control)->isChecked())
             LEDAtExitState = o.value;
     }
 
