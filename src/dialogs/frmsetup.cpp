@@ -23,119 +23,22 @@ namespace {
 constexpr int kSetupWidth = 7605;
 constexpr int kSetupHeight = 4905;
 
-// Frames come before what they hold.
-const std::vector<ControlRow> &SetupControls()
-{
-    using K = ControlKind;
-    static const std::vector<ControlRow> controls = {
-        {.name = "Frame4", .kind = K::Frame, .caption = "Communications", .rect = {120, 120, 2655, 2175}},
-        {.name = "CheckContRetry",
-         .kind = K::CheckBox,
-         .parent = "Frame4",
-         .caption = "Continuous Retry",
-         .rect = {240, 360, 1695, 195}},
-        {.name = "Label6",
-         .kind = K::Label,
-         .parent = "Frame4",
-         .caption = "Device Names",
-         .rect = {240, 720, 1695, 255}},
-        {.name = "LstDeviceNames", .kind = K::ListBox, .parent = "Frame4", .rect = {240, 960, 2175, 1035}},
-        {.name = "CheckPowerFailDetectEnable",
-         .kind = K::CheckBox,
-         .caption = "Power Fail Detect Enable",
-         .rect = {3000, 240, 2175, 255}},
-        {.name = "Frame3", .kind = K::Frame, .caption = "Encoding", .rect = {2880, 720, 2175, 1575}},
-        {.name = "Label3",
-         .kind = K::Label,
-         .parent = "Frame3",
-         .caption = "Coercivity",
-         .rect = {240, 360, 735, 255}},
-        {.name = "ComboCoercivity", .kind = K::ComboList, .parent = "Frame3", .rect = {240, 600, 1770, 315}},
-        {.name = "LEDAtExit", .kind = K::Frame, .caption = "LED At Exit", .rect = {5160, 720, 2295, 1575}},
-        {.name = "LEDAtExitOff",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Off",
-         .rect = {240, 360, 1215, 255}},
-        {.name = "LEDAtExitRed",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Red",
-         .rect = {240, 720, 1215, 255}},
-        {.name = "LEDAtExitGrn",
-         .kind = K::Option,
-         .parent = "LEDAtExit",
-         .caption = "Green",
-         .rect = {240, 1080, 1215, 255}},
-        {.name = "Frame1", .kind = K::Frame, .caption = "Transport", .rect = {120, 2520, 3855, 1575}},
-        {.name = "Label4",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Manual",
-         .rect = {240, 240, 615, 255}},
-        {.name = "Label1",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Read Direction",
-         .rect = {360, 480, 1335, 255}},
-        {.name = "ComboManualReadDir",
-         .kind = K::ComboList,
-         .parent = "Frame1",
-         .rect = {360, 720, 1770, 315}},
-        {.name = "CheckLatchEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame1",
-         .caption = "Latch Enable",
-         .rect = {360, 1200, 1695, 195}},
-        {.name = "Label5",
-         .kind = K::Label,
-         .parent = "Frame1",
-         .caption = "Motorized",
-         .rect = {2400, 240, 735, 255}},
-        {.name = "CheckEjectEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame1",
-         .caption = "Eject Enable",
-         .rect = {2520, 480, 1215, 255}},
-        {.name = "Frame2", .kind = K::Frame, .caption = "SmartCard", .rect = {4080, 2520, 3375, 1575}},
-        {.name = "CheckSmartCardEnable",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Enabled",
-         .rect = {240, 360, 975, 255}},
-        {.name = "CheckPersonalEnabled",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Read Personal Data",
-         .rect = {600, 660, 1935, 255}},
-        {.name = "CheckPhotoEnabled",
-         .kind = K::CheckBox,
-         .parent = "Frame2",
-         .caption = "Read Photo",
-         .rect = {600, 960, 1335, 255}},
-        {.name = "btnOK", .kind = K::Button, .caption = "OK", .rect = {1455, 4320, 975, 375}},
-        {.name = "btnCancel", .kind = K::Button, .caption = "Cancel", .rect = {3315, 4320, 975, 375}},
-        {.name = "btnExit", .kind = K::Button, .caption = "Exit", .rect = {5175, 4320, 975, 375}},
-    };
-    return controls;
-}
-
 // A drop-down list whose selected index is an 8-bit setting.
 struct ListSetting {
-    const char *control;
+    QComboBox *SetupControls::*control;
     uint8_t *value;
     QStringList entries; // in index order
 };
 
 // A check box whose state is an 8-bit flag.
 struct FlagSetting {
-    const char *control;
+    QCheckBox *SetupControls::*control;
     uint8_t *value;
 };
 
 // An option button of the LED group and the value it stands for.
 struct LedOption {
-    const char *control;
+    QRadioButton *SetupControls::*control;
     int32_t value;
 };
 
@@ -143,10 +46,10 @@ struct LedOption {
 const std::vector<ListSetting> &ListSettings()
 {
     static const std::vector<ListSetting> lists = {
-        {"ComboManualReadDir",
+        {&SetupControls::ComboManualReadDir,
          &MSRReadDirManual,
          {QStringLiteral("Forward"), QStringLiteral("Reverse"), QStringLiteral("Both")}},
-        {"ComboCoercivity",
+        {&SetupControls::ComboCoercivity,
          &ENCCoercivity,
          {QStringLiteral("Low"), QStringLiteral("High"), QStringLiteral("Auto")}},
     };
@@ -154,20 +57,20 @@ const std::vector<ListSetting> &ListSettings()
 }
 
 const FlagSetting kFlagSettings[] = {
-    {"CheckSmartCardEnable", &SmartCardEnable},
-    {"CheckPersonalEnabled", &PersonalEnabled},
-    {"CheckPhotoEnabled", &PhotoEnabled},
-    {"CheckContRetry", &ContRetry},
-    {"CheckLatchEnable", &LatchEnable},
-    {"CheckEjectEnable", &EjectEnable},
-    {"CheckPowerFailDetectEnable", &PowerFailDetectEnable},
+    {&SetupControls::CheckSmartCardEnable, &SmartCardEnable},
+    {&SetupControls::CheckPersonalEnabled, &PersonalEnabled},
+    {&SetupControls::CheckPhotoEnabled, &PhotoEnabled},
+    {&SetupControls::CheckContRetry, &ContRetry},
+    {&SetupControls::CheckLatchEnable, &LatchEnable},
+    {&SetupControls::CheckEjectEnable, &EjectEnable},
+    {&SetupControls::CheckPowerFailDetectEnable, &PowerFailDetectEnable},
 };
 
 // Tested in this order both when showing and when reading the group.
 const LedOption kLedOptions[] = {
-    {"LEDAtExitOff", 0},
-    {"LEDAtExitGrn", 2},
-    {"LEDAtExitRed", 1},
+    {&SetupControls::LEDAtExitOff, 0},
+    {&SetupControls::LEDAtExitGrn, 2},
+    {&SetupControls::LEDAtExitRed, 1},
 };
 
 // Rows of a list no wider than the list, so that the view elides a long
@@ -217,13 +120,13 @@ frmSetup::frmSetup(DeviceLink &link, QWidget *owner) : QDialog(owner), link_(lin
     // Fixed single border with a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    BuildForm(this, SetupControls(), 8.25, false);
+    BuildForm(this, SetupFormControls(), 8.25, false);
+    Bind(this);
     setFixedSize(UnitsToPixels(kSetupWidth), UnitsToPixels(kSetupHeight));
     // Neither Enter nor any button acts as the dialog's default. Escape still
     // closes it the way the close box does, and both leave everything as it
     // was, exactly like Cancel.
 
-    LstDeviceNames = Control<QListWidget>(this, "LstDeviceNames");
     // A long PC/SC reader name keeps both ends in view, its whole text in
     // its tooltip, and no scroll bar takes a row of the small list.
     LstDeviceNames->setTextElideMode(Qt::ElideMiddle);
@@ -232,11 +135,11 @@ frmSetup::frmSetup(DeviceLink &link, QWidget *owner) : QDialog(owner), link_(lin
     // Laid out again when a vertical scroll bar narrows the rows' room.
     LstDeviceNames->setResizeMode(QListView::Adjust);
     for (const ListSetting &s : ListSettings())
-        Control<QComboBox>(this, s.control)->addItems(s.entries);
+        (this->*s.control)->addItems(s.entries);
 
-    connect(Control<QPushButton>(this, "btnOK"), &QPushButton::clicked, this, &frmSetup::btnOK_Click);
-    connect(Control<QPushButton>(this, "btnCancel"), &QPushButton::clicked, this, &frmSetup::btnCancel_Click);
-    connect(Control<QPushButton>(this, "btnExit"), &QPushButton::clicked, this, &frmSetup::btnExit_Click);
+    connect(btnOK, &QPushButton::clicked, this, &frmSetup::btnOK_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &frmSetup::btnCancel_Click);
+    connect(btnExit, &QPushButton::clicked, this, &frmSetup::btnExit_Click);
 
     Form_Load();
 }
@@ -244,13 +147,13 @@ frmSetup::frmSetup(DeviceLink &link, QWidget *owner) : QDialog(owner), link_(lin
 void frmSetup::Form_Load()
 {
     for (const ListSetting &s : ListSettings()) {
-        auto *combo = Control<QComboBox>(this, s.control);
+        QComboBox *combo = this->*s.control;
         // A value without an entry shows no selection.
         combo->setCurrentIndex(*s.value < combo->count() ? *s.value : -1);
     }
 
     for (const FlagSetting &s : kFlagSettings) {
-        auto *box = Control<QCheckBox>(this, s.control);
+        QCheckBox *box = this->*s.control;
         // Only a stored greyed state is shown greyed; the user's clicks
         // toggle between clear and ticked.
         box->setTristate(*s.value == 2);
@@ -271,7 +174,7 @@ void frmSetup::Form_Load()
 
     for (const LedOption &o : kLedOptions) {
         if (LEDAtExitState == o.value) {
-            Control<QRadioButton>(this, o.control)->setChecked(true);
+            (this->*o.control)->setChecked(true);
             break;
         }
     }
@@ -286,7 +189,7 @@ void frmSetup::Form_Load()
 void frmSetup::btnOK_Click()
 {
     for (const ListSetting &s : ListSettings()) {
-        const int index = Control<QComboBox>(this, s.control)->currentIndex();
+        const int index = (this->*s.control)->currentIndex();
         // Our choice: a stored value without an entry (shown as no selection)
         // stays as it is until the user picks an entry.
         if (index >= 0)
@@ -295,7 +198,7 @@ void frmSetup::btnOK_Click()
     }
 
     for (const FlagSetting &s : kFlagSettings) {
-        const auto *box = Control<QCheckBox>(this, s.control);
+        const QCheckBox *box = this->*s.control;
         // Our choice: a flag of 3 or more (shown clear) stays as it is until
         // the user changes its box.
         const bool kept = std::find(keptFlags_.begin(), keptFlags_.end(), box) != keptFlags_.end();
@@ -306,7 +209,7 @@ void frmSetup::btnOK_Click()
 
     // In memory only: the caller's SaveSettings stores it.
     for (const LedOption &o : kLedOptions) {
-        if (Control<QRadioButton>(this, o.control)->isChecked())
+        if ((this->*o.control)->isChecked())
             LEDAtExitState = o.value;
     }
 

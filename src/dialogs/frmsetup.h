@@ -4,17 +4,19 @@
 // with exec() and reads the results from the settings globals and the store;
 // exec() returns kExitRequested when the user chose Exit.
 
+#include "dialogs/setupcontrols.h"
+
 #include <QDialog>
 #include <vector>
 
 class QCheckBox;
-class QListWidget;
 
 namespace pelmora {
 
 class DeviceLink;
 
-class frmSetup : public QDialog {
+// Every control of the list is a member of the dialog, under its own name.
+class frmSetup : public QDialog, private SetupControls {
     Q_OBJECT
 public:
     // `link`: the device link the instances are listed through (the
@@ -34,7 +36,6 @@ private:
     void Form_Load();
 
     DeviceLink &link_;
-    QListWidget *LstDeviceNames = nullptr;
     // Check boxes whose flag had no box state (3 or more) and which the user
     // has not touched since.
     std::vector<const QCheckBox *> keptFlags_;
