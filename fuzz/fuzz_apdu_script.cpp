@@ -3,6 +3,7 @@
 // script and as a response to show.
 #include "smartcard/apdu.h"
 #include "smartcard/apduscript.h"
+#include "smartcard/commandrunner.h"
 #include "smartcard/statusword.h"
 
 #include <QByteArray>
@@ -40,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         if (step.expected)
             (void)ExpectationText(*step.expected);
-        if (size >= 2)
-            (void)ExpectationFailure(step, data[0], data[1]);
+        if (size >= 2) {
+            ApduExchange e;
+            e.Answered = true;
+            e.Sw1 = data[0];
+            e.Sw2 = data[1];
+            (void)StatusMet({e}, step.expected);
+        }
     }
 
     (void)HexAsciiRows(bytes);

@@ -157,13 +157,4 @@ ApduScript ParseApduScript(const QString &text)
     return script;
 }
 
-QString ExpectationFailure(const ScriptStep &step, uint8_t sw1, uint8_t sw2)
-{
-    if (!step.expected || StatusMatches(*step.expected, sw1, sw2))
-        return QString();
-    return QStringLiteral("line %1: expected %2, got %3")
-        .arg(step.line)
-        .arg(ExpectationText(*step.expected), StatusWordHex(sw1, sw2));
-}
-
 } // namespace pelmora

@@ -59,9 +59,4 @@ struct ApduScript {
 // after exit or quit are not read, as scriptor stops there.
 ApduScript ParseApduScript(const QString &text);
 
-// The line a run prints when a reply's status word is not the one `step`
-// expects: "line 7: expected 90 00, got 6A 82". Empty when it matches or
-// the step expects nothing.
-QString ExpectationFailure(const ScriptStep &step, uint8_t sw1, uint8_t sw2);
-
 } // namespace pelmora

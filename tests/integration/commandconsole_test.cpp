@@ -8,8 +8,11 @@
 #include "integration/virtual_reader_fixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,11 +26,14 @@ const char *kConfig = R"json({
   "cards": [
     { "id": "transit", "label": "Transit SAM",
       "chip": { "atr": "3B 9C 96 80 1F 03 80 5A 53 41 4D 20 54 52 41 4E 53 31 58" } },
+    { "id": "keys", "label": "Key SAM",
+      "chip": { "atr": "3B 02 14 50", "exactLe": true,
+                "files": [ { "fid": "5101", "text": "SAM KEYS" } ] } },
     { "id": "id", "label": "Chip ID card",
       "chip": { "atr": "3B 95 18 80 31 FE 45 80 31 80 61 B0 67",
                 "personal": "QUILLON^MARABEL^Tobrin^1975-03-14^ID 4471 0093^" } }
   ],
-  "instances": [ { "name": "Motor", "model": "Tolvane M3", "sams": { "1": "transit" }, "deck": ["id"] } ]
+  "instances": [ { "name": "Motor", "model": "Tolvane M3", "sams": { "1": "transit", "3": "keys" }, "deck": ["id"] } ]
 })json";
 
 class CommandConsoleTest : public VirtualReaderTest {
@@ -81,6 +87,90 @@ TEST_F(CommandConsoleTest, AnApduToASamShowsTheAtrTheExchangeAndItsMeaning)
     Tick();
     console.SendText(QStringLiteral("00A4040000"));
     EXPECT_EQ(console.Transcript().count(QStringLiteral("SAM 1: ATR")), 1);
+}
+
+TEST_F(CommandConsoleTest, ASamKeepsItsSelectedFileWhileACardGoesThroughTheCycle)
+{
+    CommandConsole &console = Open();
+    console.SetTarget(3);
+    console.SendText(QStringLiteral("00 A4 02 0C 02 51 01"));
+    ASSERT_TRUE(console.Transcript().contains(QStringLiteral("< 90 00  Normal processing")))
+        << console.Transcript().toStdString();
+
+    // A card arrives, is read (the contact interface's slot 0 selected,
+    // activated, read and deactivated) and goes.
+    ASSERT_TRUE(RunUntilProcessed(6, 90));
+
+    console.SendText(QStringLiteral("00 B0 00 00 08"));
+    const QString t = console.Transcript();
+    EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("< 53 41 4D 20 4B 45 59 53 +SAM KEYS"))))
+        << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("69 86"))) << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("SAM 3: ATR")), 1) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("powered up again"))) << t.toStdString();
+
+    // A target that slot processing powered down (the SAM 1 button) comes
+    // back with a line of its own and its new ATR.
+    console.SetTarget(1);
+    console.SendText(QStringLiteral("00 A4 00 0C"));
+    form->ShowSlot(1);
+    console.SendText(QStringLiteral("00 A4 00 0C"));
+    EXPECT_TRUE(console.Transcript().contains(QStringLiteral(
+        "SAM 1: powered up again, ATR 3B 9C 96 80 1F 03 80 5A 53 41 4D 20 54 52 41 4E 53 31 58")))
+        << console.Transcript().toStdString();
+}
+
+// What a script run in the window and the same script run by pelmora-cli
+// apdu decide, line by line: one runner with one rule for => SW.
+TEST_F(CommandConsoleTest, TheWindowAndTheCommandLineToolGiveAScriptTheSameVerdict)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("vreader.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(kConfig);
+    config.close();
+
+    const struct {
+        const char *script;
+        bool passes;
+    } cases[] = {
+        // The SAM answers 6C 08 for a read past its file's end: the
+        // command's own status word meets the expectation...
+        {"00 A4 02 0C 02 51 01\n00 B0 00 00 20 => 6C XX\n", true},
+        // ...and so does the follow-up's, as it does with no expectation.
+        {"00 A4 02 0C 02 51 01\n00 B0 00 00 20 => 90 00\n", true},
+        {"00 A4 02 0C 02 51 01\n00 B0 00 00 20\n", true},
+        // Neither matches.
+        {"00 A4 02 0C 02 51 01\n00 B0 00 00 20 => 61 XX\n", false},
+        // A line without an expectation must end in 90 00.
+        {"00 A4 02 0C 02 99 99\n00 B0 00 00 08\n", false},
+        {"00 A4 02 0C 02 99 99 => 6A 82\nreset\n00 A4 02 0C 02 51 01 => 90 00\n", true},
+    };
+    CommandConsole &console = Open();
+    console.SetTarget(3);
+    for (const auto &c : cases) {
+        const QString script = QString::fromLatin1(c.script);
+        console.ResetTarget();
+        EXPECT_EQ(console.RunScript(script), c.passes) << c.script << console.Transcript().toStdString();
+
+        QFile file(dir.filePath(QStringLiteral("script.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.script);
+        file.close();
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_VREADER_CONFIG"), config.fileName());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PELMORA_CLI_BINARY),
+                  {QStringLiteral("apdu"), QStringLiteral("--device"), QStringLiteral("Motor"),
+                   QStringLiteral("--slot"), QStringLiteral("sam3"), QStringLiteral("--script"),
+                   file.fileName()});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitCode() == 0, c.passes) << c.script << cli.readAllStandardOutput().toStdString()
+                                                 << cli.readAllStandardError().toStdString();
+    }
 }
 
 TEST_F(CommandConsoleTest, WhatIsNoCommandIsOneLineAndNothingIsSent)

@@ -2,6 +2,7 @@
 // words with wildcards, and the errors of bad lines with their numbers.
 
 #include "smartcard/apduscript.h"
+#include "smartcard/commandrunner.h"
 #include "support/printers.h"
 #include "support/scripted_kvo.h"
 
@@ -133,17 +134,40 @@ TEST(StatusExpectations, MatchWithWildcards)
             << ExpectationText(c.expected).toStdString() << " / " << int(c.sw1) << " " << int(c.sw2);
 }
 
-TEST(StatusExpectations, AFailureNamesTheLineTheExpectationAndTheReply)
+// The one verdict rule of scripts, in the window and in pelmora-cli apdu: a
+// command's own status word or its last follow-up's meets the expectation;
+// with none, 90 00 is expected.
+TEST(StatusExpectations, TheCommandsOwnStatusWordOrItsLastFollowUpsMeetsTheExpectation)
 {
-    const ApduScript script = ParseApduScript(QStringLiteral("\n\n\n\n\n\n00 A4 04 00 02 3F 00 => 90 00\n"
-                                                             "00 C0 00 00 10 => 61 xx\n"
-                                                             "00 C0 00 00 10\n"));
-    ASSERT_EQ(script.steps.size(), 3u);
-    EXPECT_EQ(ExpectationFailure(script.steps[0], 0x6A, 0x82), "line 7: expected 90 00, got 6A 82");
-    EXPECT_EQ(ExpectationFailure(script.steps[0], 0x90, 0x00), QString());
-    EXPECT_EQ(ExpectationFailure(script.steps[1], 0x90, 0x00), "line 8: expected 61 XX, got 90 00");
-    EXPECT_EQ(ExpectationFailure(script.steps[1], 0x61, 0x02), QString());
-    EXPECT_EQ(ExpectationFailure(script.steps[2], 0x6F, 0x00), QString()); // nothing expected
+    const auto exchange = [](uint8_t sw1, uint8_t sw2) {
+        ApduExchange e;
+        e.Answered = true;
+        e.Sw1 = sw1;
+        e.Sw2 = sw2;
+        return e;
+    };
+    const ApduExchange more = exchange(0x61, 0x10), wrongLe = exchange(0x6C, 0x08), ok = exchange(0x90, 0x00),
+                       notFound = exchange(0x6A, 0x82);
+    ApduExchange silent;
+    const struct {
+        const char *what;
+        std::vector<ApduExchange> exchanges;
+        std::optional<StatusExpectation> expected;
+        bool met;
+    } cases[] = {
+        // The README's example: SELECT answered 61 xx, then GET RESPONSE 90 00.
+        {"=> 61 XX, own", {more, ok}, Sw(0x61, std::nullopt), true},
+        {"=> 90 00, last follow-up", {more, ok}, Sw(0x90, 0x00), true},
+        {"nothing expected, last follow-up", {wrongLe, ok}, std::nullopt, true},
+        {"=> 6C XX, own", {wrongLe, ok}, Sw(0x6C, std::nullopt), true},
+        {"a follow-up in between does not count", {more, more, notFound}, Sw(0x61, 0x10), true},
+        {"neither", {more, notFound}, Sw(0x90, 0x00), false},
+        {"nothing expected, not 90 00", {notFound}, std::nullopt, false},
+        {"no response", {silent}, std::nullopt, false},
+        {"nothing sent", {}, std::nullopt, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusMet(c.exchanges, c.expected), c.met) << c.what;
 }
 
 } // namespace
