@@ -11,6 +11,7 @@ packages=(
   libx11-dev                              # the benchmark's X watcher
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
   clang-14 libclang-rt-14-dev             # the fuzz targets (libFuzzer)
+  libedit-dev                             # line editing in pelmora-cli apdu --script -
   libjpeg62-turbo-dev                     # the virtual reader's demo portraits
   dpkg-dev file                           # the Debian package (dpkg-shlibdeps)
   desktop-file-utils appstream            # its desktop entry and metainfo checks

@@ -2,6 +2,7 @@
 // line or a scriptor script.
 
 #include "cli/cli.h"
+#include "cli/inputlines.h"
 
 #include "base/globals.h"
 #include "base/hex.h"
@@ -114,12 +115,55 @@ bool RunStep(CommandRunner &runner, const ScriptStep &step, bool fromScript)
     return outcome.passed;
 }
 
+// A script from standard input, each line answered as it arrives (`--script
+// -`). Piped, it runs as a script file does, stopping at the first bad line
+// (exit 2) or unexpected status word (exit 1); typed at a terminal, a bad
+// line or a failed command is said and the session goes on until exit or
+// the end of input.
+int RunSession(CommandRunner &runner, bool ready)
+{
+    InputLines input;
+    const QString prompt =
+        (runner.Target() == 0 ? QStringLiteral("card") : QStringLiteral("sam%1").arg(runner.Target())) +
+        QStringLiteral("> ");
+    if (!ready && !input.Interactive())
+        return kExitFailed;
+    bool failed = !ready;
+    for (int number = 1;; ++number) {
+        const std::optional<QString> text = input.Next(prompt);
+        if (!text)
+            break;
+        ScriptLine line = ParseApduScriptLine(*text, number);
+        if (input.TooLong()) {
+            line.step.reset();
+            line.error =
+                QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(InputLines::kMaxLineBytes);
+        }
+        if (line.exit)
+            break;
+        if (!line.error.isEmpty()) {
+            Complain(QStringLiteral("stdin: ") + line.error);
+            if (!input.Interactive())
+                return kExitUsage;
+            continue;
+        }
+        if (!line.step)
+            continue;
+        if (!RunStep(runner, *line.step, true)) {
+            failed = true;
+            if (!input.Interactive())
+                break;
+        }
+    }
+    return failed ? kExitFailed : kExitOk;
+}
+
 } // namespace
 
 int RunApdu(const QStringList &arguments)
 {
     SubcommandParser cli(
-        QStringLiteral("apdu [options] APDU... | --script FILE"),
+        QStringLiteral("apdu [options] APDU... | --script FILE | --script -"),
         QStringLiteral(
             "Activates the card or a SAM as slot processing does, prints its ATR, and sends each APDU\n"
             "(or each step of a scriptor script), printing every exchange: the reader's follow-ups after\n"
@@ -127,6 +171,8 @@ int RunApdu(const QStringList &arguments)
             "A script line may end with \"=> SW\" (XX matching any byte), met by the command's own status\n"
             "word or by that of the last follow-up; a command or line without it must end in 90 00. The\n"
             "run stops at the first command that does not; \"reset\" activates the target again.\n"
+            "--script - reads the script from standard input and answers each line as it arrives; at a\n"
+            "terminal with a prompt, line editing and a history, going on after a failed line.\n"
             "Exit status: 0 every status word as expected, 1 one was not (or the device or the slot\n"
             "could not be used), 2 usage error (a bad APDU or script line: nothing is sent)."));
     cli.AddDeviceOptions();
@@ -134,7 +180,8 @@ int RunApdu(const QStringList &arguments)
                                   QStringLiteral("The target: card (the default) or sam1 to sam7."),
                                   QStringLiteral("slot"), QStringLiteral("card"));
     const QCommandLineOption script(QStringLiteral("script"),
-                                    QStringLiteral("Run the commands of a scriptor script <file>."),
+                                    QStringLiteral("Run the commands of a scriptor script <file> (- for "
+                                                   "standard input, line by line)."),
                                     QStringLiteral("file"));
     cli.Parser().addOptions({slot, script});
     cli.Parser().addPositionalArgument(QStringLiteral("APDU"), QStringLiteral("A command APDU in hex."),
@@ -149,10 +196,13 @@ int RunApdu(const QStringList &arguments)
         return UsageError(QStringLiteral("apdu: give APDUs or --script, not both"));
     if (!cli.IsSet(script) && cli.Positional().isEmpty())
         return UsageError(QStringLiteral("apdu: no APDU given (see pelmora-cli apdu --help)"));
+    const bool fromInput = cli.IsSet(script) && cli.Value(script) == QLatin1String("-");
     Plan plan;
-    if (const std::optional<int> end = cli.IsSet(script) ? PlanFromScript(cli.Value(script), plan)
-                                                         : PlanFromArguments(cli.Positional(), plan))
-        return *end;
+    if (!fromInput) {
+        if (const std::optional<int> end = cli.IsSet(script) ? PlanFromScript(cli.Value(script), plan)
+                                                             : PlanFromArguments(cli.Positional(), plan))
+            return *end;
+    }
     if (const std::optional<int> end = cli.ApplyDeviceOptions())
         return *end;
 
@@ -163,11 +213,17 @@ int RunApdu(const QStringList &arguments)
     CommandRunner runner(reader);
     runner.SetTarget(*target);
     bool ok = ShowTarget(runner.Ready());
-    for (size_t i = 0; ok && i < plan.steps.size(); ++i)
-        ok = RunStep(runner, plan.steps[i], plan.fromScript);
+    int exitCode = kExitOk;
+    if (fromInput) {
+        exitCode = RunSession(runner, ok);
+    } else {
+        for (size_t i = 0; ok && i < plan.steps.size(); ++i)
+            ok = RunStep(runner, plan.steps[i], plan.fromScript);
+        exitCode = ok ? kExitOk : kExitFailed;
+    }
     runner.Finish();
     CloseInstance(link);
-    return ok ? kExitOk : kExitFailed;
+    return exitCode;
 }
 
 } // namespace pelmora::cli

@@ -130,29 +130,35 @@ QString ExpectationText(const StatusExpectation &expected)
     return byte(expected.sw1) + QLatin1Char(' ') + byte(expected.sw2);
 }
 
+ScriptLine ParseApduScriptLine(QString line, int number)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    ScriptLine parsed;
+    QString error;
+    parsed.step = ParseLine(line, &error, &parsed.exit);
+    if (!error.isEmpty()) {
+        parsed.step.reset();
+        parsed.error = QStringLiteral("line %1: %2").arg(number).arg(error);
+    } else if (parsed.step) {
+        parsed.step->line = number;
+        parsed.step->text = line;
+    }
+    return parsed;
+}
+
 ApduScript ParseApduScript(const QString &text)
 {
     ApduScript script;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        QString error;
-        bool exit = false;
-        std::optional<ScriptStep> step = ParseLine(line, &error, &exit);
-        if (exit)
+        ScriptLine line = ParseApduScriptLine(lines[i], static_cast<int>(i + 1));
+        if (line.exit)
             break;
-        const int number = static_cast<int>(i + 1);
-        if (!error.isEmpty()) {
-            script.errors << QStringLiteral("line %1: %2").arg(number).arg(error);
-            continue;
-        }
-        if (!step)
-            continue;
-        step->line = number;
-        step->text = line;
-        script.steps.push_back(std::move(*step));
+        if (!line.error.isEmpty())
+            script.errors << line.error;
+        else if (line.step)
+            script.steps.push_back(std::move(*line.step));
     }
     return script;
 }

@@ -53,6 +53,16 @@ struct ApduScript {
     bool operator==(const ApduScript &) const = default;
 };
 
+// One line of a script as it comes (standard input, typed): a step,
+// nothing for a line that does nothing, the reason it is wrong, or the end
+// of the script (exit, quit).
+struct ScriptLine {
+    std::optional<ScriptStep> step;
+    QString error; // "line 3: ..." when the line is wrong
+    bool exit = false;
+};
+ScriptLine ParseApduScriptLine(QString line, int number);
+
 // Reads a script. Every bad line is reported, not just the first, so the
 // user can mend the script in one go; a script with errors must not run.
 // An APDU must be a well-formed command of one of the four cases. Lines

@@ -232,6 +232,62 @@ TEST_F(PelmoraCli, ApduToASamPrintsEachExchange)
     EXPECT_TRUE(mf.out.contains(QStringLiteral("\n< 90 00 (Normal processing) "))) << mf.out.toStdString();
 }
 
+// `--script -` answers each line as it arrives, and piped gives what the
+// same script in a file gives.
+TEST_F(PelmoraCli, AScriptOnStandardInputIsAnsweredLineByLine)
+{
+    const QByteArray script = "00A4000C\n00B0000004 => 69 86\n";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PELMORA_VREADER_CONFIG"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral(PELMORA_CLI_BINARY),
+            {QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+             QStringLiteral("--script"), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForStarted());
+    const auto readUntil = [&p](const QString &text) {
+        QString out;
+        while (!out.contains(text) && p.waitForReadyRead(20000))
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+        return out;
+    };
+    const QStringList lines = QString::fromLatin1(script).split(u'\n', Qt::SkipEmptyParts);
+    // The first line is answered while the second has not been written yet.
+    p.write(lines[0].toLatin1() + '\n');
+    QString out = readUntil(QStringLiteral("< 90 00 (Normal processing)"));
+    ASSERT_TRUE(out.contains(QStringLiteral("< 90 00 (Normal processing)"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("00 B0"))) << out.toStdString();
+    p.write(lines[1].toLatin1() + '\n');
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    out += QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    const Outcome file = Run({QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+                              QStringLiteral("--script"), WriteFile(QStringLiteral("s.apdu"), script)});
+    EXPECT_EQ(file.exitCode, 0) << file.err.toStdString();
+    static const QRegularExpression elapsed(QStringLiteral(" \\d+ ms$"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString(out).replace(elapsed, QString()), QString(file.out).replace(elapsed, QString()));
+
+    // Piped, a bad line ends the run as a usage error; nothing after it goes out.
+    QProcess bad;
+    bad.setProcessEnvironment(env);
+    bad.start(QStringLiteral(PELMORA_CLI_BINARY),
+              {QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+               QStringLiteral("--script"), QStringLiteral("-")});
+    ASSERT_TRUE(bad.waitForStarted());
+    bad.write("00A4000C\nzz\n00B0000004\n");
+    bad.closeWriteChannel();
+    ASSERT_TRUE(bad.waitForFinished(20000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_EQ(QString::fromLocal8Bit(bad.readAllStandardError()),
+              QStringLiteral("pelmora-cli: stdin: line 2: not a hex digit at column 1 ('z')\n"));
+    EXPECT_FALSE(QString::fromLocal8Bit(bad.readAllStandardOutput()).contains(QStringLiteral("00 B0")));
+}
+
 TEST_F(PelmoraCli, AScriptStopsAtTheFirstWrongStatusWord)
 {
     const QString script = WriteFile(QStringLiteral("mf.apdu"), "# the master file, twice\n"
