@@ -111,7 +111,10 @@ int RunRead(const QStringList &arguments)
         }
         return printed >= options.count;
     };
-    const LoopOutcome outcome = RunSessionLoop(session, options.timeoutMs, {afterStep, nullptr});
+    // A tapped card is answered as watch answers it, so that a deck (or a
+    // person) waiting for the beep goes on to the next card.
+    const auto tap = [&session](const ReaderNotification &n) { AnswerTap(session, n); };
+    const LoopOutcome outcome = RunSessionLoop(session, options.timeoutMs, {afterStep, tap});
     if (outcome.end == LoopEnd::Done)
         return kExitOk;
     const QString got = QStringLiteral("%1 of %2 cards read").arg(printed).arg(options.count);

@@ -4,6 +4,7 @@
 #include "base/globals.h"
 #include "cli/cli.h"
 #include "device/pcscreaders.h"
+#include "magstripe/magevents.h"
 
 #include <algorithm>
 #include <ctime>
@@ -40,6 +41,13 @@ QString StuckText(CardSession &session)
 }
 
 } // namespace
+
+void AnswerTap(CardSession &session, const ReaderNotification &notification)
+{
+    if (std::holds_alternative<ContactlessNotification>(notification) &&
+        DecodeNotification(notification).CardId)
+        session.Mag().ContactlessCommand(true);
+}
 
 std::optional<int> StartSession(CardSession &session)
 {

@@ -48,6 +48,11 @@ struct LoopHooks {
     std::function<void(const ReaderNotification &)> notification;
 };
 
+// What the window does once a tapped card's identifier box is answered:
+// the contactless unit gets its command, so the reader (and the virtual
+// reader's hand with its deck) goes on. A host without a box answers at once.
+void AnswerTap(CardSession &session, const ReaderNotification &notification);
+
 // Starts `session` (the enumeration that looks for DeviceName); an exit
 // code, after a line on stderr, when the device is not listed (for a
 // PC/SC reader a second line says why).

@@ -82,8 +82,7 @@ int RunWatch(const QStringList &arguments)
             PrintJson(NotificationJson(n));
         else
             Print(NotificationText(n));
-        if (std::holds_alternative<ContactlessNotification>(n) && DecodeNotification(n).CardId)
-            session.Mag().ContactlessCommand(true);
+        AnswerTap(session, n);
     };
     RunSessionLoop(session, timeoutMs, {nullptr, notification});
     return kExitOk;

@@ -172,6 +172,40 @@ TEST_F(PelmoraCli, ReadPrintsOneJsonObjectPerCard)
     EXPECT_EQ(cards[2]["stripe"]["tracks"][2], "+0112207  C M600175BRNBLU?");
 }
 
+// A tapped card is answered as watch answers it: the deck's next card,
+// which waits for the contactless unit's command, still comes.
+TEST_F(PelmoraCli, ReadAnswersATapSoTheNextCardComes)
+{
+    const QString configFile = WriteFile(QStringLiteral("vreader.json"), R"json({
+  "hand": { "insertDelayMs": 100, "seatMs": 100, "removeDelayMs": 100, "pullMs": 100 },
+  "models": [ { "name": "Tolvane M4", "transport": "motorised", "encoder": true, "contactless": true,
+                "intakeMs": 100, "ejectMs": 100 } ],
+  "cards": [
+    { "id": "plain", "label": "Plain card", "stripe": { "track2": ";3700002000000000=2609101?" } },
+    { "id": "chip", "label": "Chip card", "chip": { "atr": "3B 02 14 50" } },
+    { "id": "tap", "label": "Tap", "contactless": { "track2": "4000001234567899=2712101", "id": "04A1B2C3D4E580" } }
+  ],
+  "instances": [ { "name": "Quick", "model": "Tolvane M4", "deck": [ { "tap": "tap" }, "chip", "plain" ] } ]
+})json");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("PELMORA_VREADER_CONFIG"), configFile);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral(PELMORA_CLI_BINARY),
+            {QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Quick"),
+             QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--timeout"),
+             QStringLiteral("20"), QStringLiteral("--json")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    const std::vector<nlohmann::json> cards = JsonLines(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    EXPECT_EQ(cards.size(), 2u) << err.toStdString();
+}
+
 TEST_F(PelmoraCli, ReadFailuresExitOne)
 {
     const Outcome unknown =
