@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-liberation2 xdotool imagemagick
   libx11-dev                              # the benchmark's X watcher
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
+  pcsc-tools                              # scriptor, to compare the command-line tool's exchanges with
   clang-14 libclang-rt-14-dev             # the fuzz targets (libFuzzer)
   libedit-dev                             # line editing in pelmora-cli apdu --script -
   libjpeg62-turbo-dev                     # the virtual reader's demo portraits

@@ -1,16 +1,27 @@
 // The built command-line tool on the default virtual reader, run with no
 // display and a private settings store: what it prints and how it exits.
+// On a PC/SC reader (pcscd with vpcd, a demo card put in by vreader-vicc)
+// its exchanges are held against those of pcsc-tools' scriptor.
+
+#include "../../vreader/tests/pcsc_stack.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Outcome {
     int exitCode = -1;
@@ -22,6 +33,11 @@ protected:
     // Runs the tool in `work` with settings of its own under `config`.
     Outcome Run(const QStringList &arguments, int timeoutMs = 30000)
     {
+        return RunProgram(QStringLiteral(PELMORA_CLI_BINARY), arguments, timeoutMs);
+    }
+
+    Outcome RunProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+    {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PELMORA_VREADER_CONFIG"})
@@ -29,7 +45,7 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
-        p.start(QStringLiteral(PELMORA_CLI_BINARY), arguments);
+        p.start(program, arguments);
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
@@ -337,5 +353,195 @@ TEST_F(PelmoraCli, AScriptStopsAtTheFirstWrongStatusWord)
     EXPECT_EQ(run.out.count(QStringLiteral("ATR: ")), 2) << run.out.toStdString();
     EXPECT_EQ(run.out.count(QStringLiteral("> 00 A4 00 0C")), 2) << run.out.toStdString();
 }
+
+// The bytes of a run of two-digit hex tokens ("00 A4 02 0C"); nothing when
+// any token is something else.
+std::optional<QByteArray> HexTokens(const QString &text)
+{
+    QByteArray bytes;
+    for (const QString &token : text.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint value = token.toUInt(&ok, 16);
+        if (token.size() != 2 || !ok)
+            return std::nullopt;
+        bytes.append(char(value));
+    }
+    return bytes;
+}
+
+// A transcript as both tools can be held to: one entry per command sent,
+// "command -> response bytes (data and status word)", or a note of what
+// could not be read in the tool's output.
+using Transcript = std::vector<std::string>;
+
+std::string ExchangeText(const QByteArray &command, const std::optional<QByteArray> &response)
+{
+    const auto hex = [](const QByteArray &b) { return b.toHex(' ').toUpper().toStdString(); };
+    return hex(command) + " -> " + (response ? hex(*response) : std::string("(unreadable)"));
+}
+
+// scriptor prints "> " and each command as it sends it, then "< " and the
+// response's bytes, 16 to a line, the last line ending in " : " and the
+// meaning of the status word. Given a file, it also echoes each line of
+// the file, which starts with neither.
+Transcript ScriptorTranscript(const QString &out)
+{
+    Transcript transcript;
+    const QStringList lines = out.split(u'\n');
+    std::optional<QByteArray> command;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("> "))) {
+            if (command)
+                transcript.push_back(ExchangeText(*command, std::nullopt));
+            command = HexTokens(lines[i].mid(2)).value_or(QByteArray());
+            continue;
+        }
+        if (!lines[i].startsWith(QStringLiteral("< ")))
+            continue;
+        QString response = lines[i].mid(2);
+        while (!response.contains(QStringLiteral(" : ")) && i + 1 < lines.size())
+            response += u' ' + lines[++i];
+        response.truncate(response.indexOf(QStringLiteral(" : ")));
+        transcript.push_back(ExchangeText(command.value_or(QByteArray()), HexTokens(response)));
+        command.reset();
+    }
+    if (command)
+        transcript.push_back(ExchangeText(*command, std::nullopt));
+    return transcript;
+}
+
+// pelmora-cli apdu prints "> " and the command, "< " and rows of the
+// response data (up to 16 bytes of hex, padded to 47 characters, then the
+// same bytes as ASCII) and "< SW (meaning) n ms".
+Transcript CliTranscript(const QString &out)
+{
+    static const QRegularExpression status(QStringLiteral("^< ([0-9A-F]{2} [0-9A-F]{2}) \\(.*\\) \\d+ ms$"));
+    constexpr int kHexColumns = 16 * 3 - 1;
+    Transcript transcript;
+    std::optional<QByteArray> command, response;
+    for (const QString &line : out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("> "))) {
+            if (command)
+                transcript.push_back(ExchangeText(*command, std::nullopt));
+            command = HexTokens(line.mid(2)).value_or(QByteArray());
+            response = QByteArray();
+        } else if (const QRegularExpressionMatch m = status.match(line); m.hasMatch() && command) {
+            const std::optional<QByteArray> sw = HexTokens(m.captured(1));
+            transcript.push_back(
+                ExchangeText(*command, response && sw ? std::optional(*response + *sw) : std::nullopt));
+            command.reset();
+        } else if (line.startsWith(QStringLiteral("< ")) && command) {
+            const std::optional<QByteArray> row = HexTokens(line.mid(2, kHexColumns));
+            response = response && row ? std::optional(*response + *row) : std::nullopt;
+        }
+    }
+    if (command)
+        transcript.push_back(ExchangeText(*command, std::nullopt));
+    return transcript;
+}
+
+// One command of the comparison: as pelmora-cli's script has it, with the
+// status word it expects of the card, and the follow-ups that status word
+// calls for, which scriptor sends only when the script spells them out.
+struct ScriptCommand {
+    const char *command;
+    const char *expects; // nullptr: 90 00
+    std::vector<const char *> followUps;
+};
+
+struct ScriptorCase {
+    const char *name;
+    const char *mode; // vreader-vicc's option
+    std::vector<ScriptCommand> commands;
+};
+
+void PrintTo(const ScriptorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The cardholder's files of the demo ID card, read as the card cycle reads
+// them: the personal file (0001, a 100-byte record) and the photo file
+// (0009, the photo's length in its first two bytes).
+const char kSelectPersonal[] = "00 A4 02 0C 02 00 01";
+const char kSelectPhoto[] = "00 A4 02 0C 02 00 09";
+
+class PelmoraCliOnPcsc : public PelmoraCli, public ::testing::WithParamInterface<ScriptorCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = pcsc_stack::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        scriptor_ = QStandardPaths::findExecutable(QStringLiteral("scriptor"));
+        if (scriptor_.isEmpty())
+            GTEST_SKIP() << "scriptor (pcsc-tools) is not installed; scripts/setup.sh installs it";
+        turn_.emplace();
+    }
+
+    QString scriptor_;
+    std::optional<pcsc_stack::ReaderTurn> turn_;
+    pcsc_stack::VirtualCard card; // pulled out before the turn ends
+};
+
+// The card's own 61 xx and 6C xx reach pelmora-cli, which sends the
+// follow-ups itself and prints each as an exchange of its own: the very
+// exchanges scriptor shows when the follow-ups are written into its script.
+TEST_P(PelmoraCliOnPcsc, ExchangesMatchScriptorsWithTheFollowUpsWrittenOut)
+{
+    QByteArray cliScript, scriptorScript;
+    for (const ScriptCommand &c : GetParam().commands) {
+        cliScript += QByteArray(c.command) + (c.expects ? " => " + QByteArray(c.expects) : "") + '\n';
+        // scriptor takes no comments or status words on a command's line.
+        scriptorScript += QByteArray(c.command) + '\n';
+        for (const char *followUp : c.followUps)
+            scriptorScript += QByteArray(followUp) + '\n';
+    }
+    const QString cliFile = WriteFile(QStringLiteral("cli.apdu"), cliScript);
+    const QString scriptorFile = WriteFile(QStringLiteral("scriptor.apdu"), scriptorScript);
+
+    ASSERT_TRUE(card.Insert({GetParam().mode, "chip_id"}));
+    ASSERT_TRUE(pcsc_stack::WithinRealTime(5s, pcsc_stack::CardSeen));
+
+    const QString reader = QString::fromStdString(pcsc_stack::VpcdReader());
+    const Outcome byScriptor = RunProgram(scriptor_, {QStringLiteral("-r"), reader, scriptorFile});
+    ASSERT_EQ(byScriptor.exitCode, 0) << byScriptor.err.toStdString();
+    const Outcome byCli =
+        Run({QStringLiteral("apdu"), QStringLiteral("--device"),
+             QString::fromStdString(pcsc_stack::VpcdInstance()), QStringLiteral("--script"), cliFile});
+    // The reads' own status words were the 61 xx or 6C xx their lines
+    // expect: the card's, not hidden by a library that fetched the rest.
+    EXPECT_EQ(byCli.exitCode, 0) << byCli.err.toStdString() << byCli.out.toStdString();
+    EXPECT_TRUE(byCli.err.isEmpty()) << byCli.err.toStdString();
+
+    const Transcript scriptorTranscript = ScriptorTranscript(byScriptor.out);
+    // scriptor sent every line of its script, and each was read back.
+    const QList<QByteArray> sent = scriptorScript.trimmed().split('\n');
+    ASSERT_EQ(scriptorTranscript.size(), size_t(sent.size())) << byScriptor.out.toStdString();
+    for (size_t i = 0; i < scriptorTranscript.size(); ++i)
+        EXPECT_TRUE(scriptorTranscript[i].starts_with(sent[qsizetype(i)].toStdString() + " -> "))
+            << scriptorTranscript[i];
+    EXPECT_EQ(CliTranscript(byCli.out), scriptorTranscript) << byCli.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pcsc, PelmoraCliOnPcsc,
+                         ::testing::Values(
+                             // READ BINARY answers 61 xx; GET RESPONSE fetches the data.
+                             ScriptorCase{"CardAnnouncingItsDataWith61xx",
+                                          "--get-response",
+                                          {{kSelectPersonal, nullptr, {}},
+                                           {"00 B0 81 00 64", "61 XX", {"00 C0 00 00 64"}},
+                                           {kSelectPhoto, nullptr, {}},
+                                           {"00 B0 00 00 02", "61 XX", {"00 C0 00 00 02"}}}},
+                             // READ BINARY is refused once with 6C xx, xx the length the card
+                             // has: sent again with that Le, whether it differs or not.
+                             ScriptorCase{"CardRefusingTheLeWith6Cxx",
+                                          "--resend-le",
+                                          {{kSelectPersonal, nullptr, {}},
+                                           {"00 B0 81 00 00", "6C XX", {"00 B0 81 00 64"}},
+                                           {kSelectPhoto, nullptr, {}},
+                                           {"00 B0 00 00 02", "6C XX", {"00 B0 00 00 02"}}}}),
+                         [](const ::testing::TestParamInfo<ScriptorCase> &test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace

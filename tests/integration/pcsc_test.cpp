@@ -276,30 +276,11 @@ TEST_F(ProgramOnPcsc, ACardPulledMidPhotoLeavesNoPhotoAndTheCycleWaitsAgain)
     EXPECT_FALSE(QFile::exists(PhotoPath()));
 }
 
-// Whether the library sees a card in vpcd's reader (pcscd notices a new
-// card on its next poll of the reader).
-bool CardSeen()
-{
-    int32_t handle = 0;
-    if (KvoOpen(pcsc_stack::VpcdInstance().c_str(), &handle) != KVO_OK)
-        return false;
-    uint8_t out[16] = {};
-    KvoRequest r{};
-    r.Component = KVO_COMP_TRANSPORT;
-    r.PropertyId = KVO_TR_STATUS;
-    r.PropertyType = KVO_TYPE_INT32;
-    r.OutData = out;
-    r.OutCapacity = sizeof out;
-    const bool seen = KvoGet(handle, &r) == KVO_OK && (out[0] & KVO_TR_SEATED);
-    KvoClose(handle);
-    return seen;
-}
-
 TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAgain)
 {
     Log().Clear();
     ASSERT_TRUE(Insert({"chip_id"}));
-    ASSERT_TRUE(pcsc_stack::WithinRealTime(5s, CardSeen));
+    ASSERT_TRUE(pcsc_stack::WithinRealTime(5s, pcsc_stack::CardSeen));
     StartOnPcsc(7);
     // It stays there, unread, for as long as the card stays in.
     pcsc_stack::WithinRealTime(1500ms, [&] {

@@ -15,6 +15,7 @@
 // 00 00"), PELMORA_VPCD_PORT (default 35963, that reader's port) and
 // PELMORA_VPCD_FIELD_PORT (default 35964, the port of its field).
 
+#include "kvo/contract.h"
 #include "kvo/kvoapi.h"
 
 #include <chrono>
@@ -102,6 +103,26 @@ inline std::string Unavailable()
         return "pcscd with vpcd's reader is not reachable (\"" + VpcdInstance() +
                "\" is not listed); start it with scripts/pcscd-test-env.sh start";
     return {};
+}
+
+// Whether the library sees a card in vpcd's reader: pcscd notices a new
+// card only on its next poll of the reader, and a tool that connects
+// before that finds the reader empty.
+inline bool CardSeen()
+{
+    int32_t handle = 0;
+    if (KvoOpen(VpcdInstance().c_str(), &handle) != KVO_OK)
+        return false;
+    uint8_t out[16] = {};
+    KvoRequest r{};
+    r.Component = KVO_COMP_TRANSPORT;
+    r.PropertyId = KVO_TR_STATUS;
+    r.PropertyType = KVO_TYPE_INT32;
+    r.OutData = out;
+    r.OutCapacity = sizeof out;
+    const bool seen = KvoGet(handle, &r) == KVO_OK && (out[0] & KVO_TR_SEATED);
+    KvoClose(handle);
+    return seen;
 }
 
 // pcscd learns that vpcd's card has gone by polling it (every 0.4 s). A
