@@ -5,9 +5,13 @@
 #include "cli/sessionloop.h"
 
 #include "base/eventlog.h"
+#include "base/hex.h"
 #include "magstripe/magevents.h"
 #include "magstripe/tracks.h"
+#include "smartcard/cardnames.h"
+#include "smartcard/scevents.h"
 
+#include <QDateTime>
 #include <cmath>
 #include <limits>
 
@@ -15,12 +19,29 @@ namespace pelmora::cli {
 
 namespace {
 
+// Now, in ISO 8601 with milliseconds and the offset from UTC.
+QString TimeStamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// The first two fields of every object: when, and what happened.
+nlohmann::ordered_json Event(const char *event)
+{
+    nlohmann::ordered_json o;
+    o["time"] = Utf8(TimeStamp());
+    o["event"] = event;
+    return o;
+}
+
 nlohmann::ordered_json NotificationJson(const ReaderNotification &notification)
 {
     const NotificationTracks t = DecodeNotification(notification);
     nlohmann::ordered_json tracks = {Utf8(t.Track1), Utf8(t.Track2)};
     tracks.push_back(t.HasTrack3 ? nlohmann::ordered_json(Utf8(t.Track3)) : nlohmann::ordered_json(nullptr));
-    nlohmann::ordered_json o;
+    const bool magnetic = std::holds_alternative<MagNotification>(notification);
+    nlohmann::ordered_json o = Event(magnetic ? "swipe" : "tap");
     o["source"] = std::holds_alternative<MagNotification>(notification) ? "magnetic" : "contactless";
     o["tracks"] = tracks;
     if (!t.HasTrack3)
@@ -37,23 +58,67 @@ QString NotificationText(const ReaderNotification &notification)
     return EscapeForLog(ContactlessEvent(std::get<ContactlessNotification>(notification).Data));
 }
 
+// Prints the session's card events: a contact card in (once processed,
+// with its ATR and the names pcsc-tools' list gives it) and out.
+class WatchHost final : public QuietHost {
+public:
+    explicit WatchHost(bool json) : json_(json) {}
+
+    void CardProcessed(const CardResults &card) override
+    {
+        const std::optional<QByteArray> atr = card.chip ? card.chip->Atr : std::nullopt;
+        const QStringList names = atr ? names_.Lookup(*atr) : QStringList();
+        if (json_) {
+            nlohmann::ordered_json o = Event("card-in");
+            o["atr"] = atr ? nlohmann::ordered_json(Utf8(SpacedHex(*atr))) : nlohmann::ordered_json(nullptr);
+            nlohmann::ordered_json known = nlohmann::ordered_json::array();
+            for (const QString &name : names)
+                known.push_back(Utf8(name));
+            o["names"] = known;
+            PrintJson(o);
+            return;
+        }
+        QString line = TimeStamp() + QStringLiteral(" Card in: ");
+        if (!atr)
+            line += card.chip ? QStringLiteral("no chip answered") : QStringLiteral("chip not read");
+        else
+            line += QStringLiteral("ATR ") + SpacedHex(*atr);
+        if (!names.isEmpty())
+            line += QStringLiteral(", known as ") + KnownAsText(names);
+        Print(EscapeForLog(line));
+    }
+    void CardRemoved() override
+    {
+        if (json_)
+            PrintJson(Event("card-out"));
+        else
+            Print(TimeStamp() + QStringLiteral(" Card out"));
+    }
+
+private:
+    bool json_;
+    CardNames names_;
+};
+
 } // namespace
 
 int RunWatch(const QStringList &arguments)
 {
     SubcommandParser cli(
         QStringLiteral("watch [options]"),
-        QStringLiteral("Opens the device and runs the card session as the window does, printing each\n"
-                       "notification of the reader as it arrives, one line each: a stripe swiped past the\n"
-                       "magnetic head (its three tracks), a contactless card (its tracks and identifier).\n"
-                       "A contactless card's identifier is acknowledged to the reader as the window does.\n"
-                       "Runs until SIGINT or SIGTERM, or --timeout.\n"
-                       "Exit status: 0, 1 when the device is not listed, 2 for a usage error."));
+        QStringLiteral(
+            "Opens the device and runs the card session as the window does, printing each\n"
+            "card event as it happens, one time-stamped line each: a contact card in (its ATR and\n"
+            "the names pcsc-tools' list gives it) and out, a stripe swiped past the magnetic head\n"
+            "(its three tracks), a contactless card (its tracks and identifier).\n"
+            "A contactless card's identifier is acknowledged to the reader as the window does.\n"
+            "Runs until SIGINT or SIGTERM, or --timeout.\n"
+            "Exit status: 0, 1 when the device is not listed, 2 for a usage error."));
     cli.AddDeviceOptions();
     const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("Stop after <seconds>."),
                                      QStringLiteral("seconds"));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON object per notification and line."));
+                                  QStringLiteral("One JSON object per event and line."));
     cli.Parser().addOptions({timeout, json});
     if (const std::optional<int> end = cli.Parse(arguments))
         return *end;
@@ -69,19 +134,19 @@ int RunWatch(const QStringList &arguments)
     if (const std::optional<int> end = cli.ApplyDeviceOptions())
         return *end;
 
-    QuietHost host;
+    const bool asJson = cli.IsSet(json);
+    WatchHost host(asJson);
     CardSession session(host);
     session.SmartCard().SetPhotoFileWritten(false);
     CatchStopSignals();
     if (const std::optional<int> end = StartSession(session))
         return *end;
 
-    const bool asJson = cli.IsSet(json);
     const auto notification = [&](const ReaderNotification &n) {
         if (asJson)
             PrintJson(NotificationJson(n));
         else
-            Print(NotificationText(n));
+            Print(TimeStamp() + u' ' + NotificationText(n));
         AnswerTap(session, n);
     };
     RunSessionLoop(session, timeoutMs, {nullptr, notification});

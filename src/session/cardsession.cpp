@@ -367,6 +367,8 @@ void CardSession::ProcessCardState()
         RemoveCard();
     else
         SetState(SessionStep::WaitCardRemovedState); // the card stays until Eject or the user pulls it
+    if (card_)
+        host_.CardProcessed(*card_);
     // A manual reader that reads the stripe as the card is pulled out has
     // that read still to come.
     if (!(reader_.Manual && MSRReadDirManual != 0 && magneticHead_))
@@ -434,8 +436,10 @@ void CardSession::WaitCardUnseatedState()
 
 void CardSession::CardGoneFromReader()
 {
-    if (cardThere_)
+    if (cardThere_) {
         LogEvent(QStringLiteral("Card removed"));
+        host_.CardRemoved();
+    }
     cardThere_ = false;
 }
 

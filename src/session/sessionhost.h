@@ -49,6 +49,11 @@ public:
     // processed, or on a manual reader that reads the stripe on withdrawal,
     // once it has been pulled out with that read shown.
     virtual void CardDone(const CardResults &card) { (void)card; }
+    // A card has been processed: what its stripe and chip gave so far (a
+    // manual reader that reads on withdrawal has that read still to come).
+    virtual void CardProcessed(const CardResults &card) { (void)card; }
+    // The reader has been seen empty after a card was in it.
+    virtual void CardRemoved() {}
 };
 
 } // namespace pelmora

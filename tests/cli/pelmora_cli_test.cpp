@@ -30,19 +30,24 @@ struct Outcome {
 
 class PelmoraCli : public ::testing::Test {
 protected:
-    // Runs the tool in `work` with settings of its own under `config`.
-    Outcome Run(const QStringList &arguments, int timeoutMs = 30000)
+    // Runs the tool in `work` with settings of its own under `config`, on
+    // the virtual reader's configuration file `readerConfig` (none: the
+    // built-in one).
+    Outcome Run(const QStringList &arguments, int timeoutMs = 30000, const QString &readerConfig = {})
     {
-        return RunProgram(QStringLiteral(PELMORA_CLI_BINARY), arguments, timeoutMs);
+        return RunProgram(QStringLiteral(PELMORA_CLI_BINARY), arguments, timeoutMs, readerConfig);
     }
 
-    Outcome RunProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+    Outcome RunProgram(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
+                       const QString &readerConfig = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PELMORA_VREADER_CONFIG"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        if (!readerConfig.isEmpty())
+            env.insert(QStringLiteral("PELMORA_VREADER_CONFIG"), readerConfig);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
         p.start(program, arguments);
@@ -188,11 +193,9 @@ TEST_F(PelmoraCli, ReadPrintsOneJsonObjectPerCard)
     EXPECT_EQ(cards[2]["stripe"]["tracks"][2], "+0112207  C M600175BRNBLU?");
 }
 
-// A tapped card is answered as watch answers it: the deck's next card,
-// which waits for the contactless unit's command, still comes.
-TEST_F(PelmoraCli, ReadAnswersATapSoTheNextCardComes)
-{
-    const QString configFile = WriteFile(QStringLiteral("vreader.json"), R"json({
+// A quick reader: a tap, a chip card, a swiped stripe card and a plain
+// stripe card, each within a fraction of a second.
+const QByteArray kQuickReader = R"json({
   "hand": { "insertDelayMs": 100, "seatMs": 100, "removeDelayMs": 100, "pullMs": 100 },
   "models": [ { "name": "Tolvane M4", "transport": "motorised", "encoder": true, "contactless": true,
                 "intakeMs": 100, "ejectMs": 100 } ],
@@ -201,25 +204,59 @@ TEST_F(PelmoraCli, ReadAnswersATapSoTheNextCardComes)
     { "id": "chip", "label": "Chip card", "chip": { "atr": "3B 02 14 50" } },
     { "id": "tap", "label": "Tap", "contactless": { "track2": "4000001234567899=2712101", "id": "04A1B2C3D4E580" } }
   ],
-  "instances": [ { "name": "Quick", "model": "Tolvane M4", "deck": [ { "tap": "tap" }, "chip", "plain" ] } ]
-})json");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("PELMORA_VREADER_CONFIG"), configFile);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(work.path());
-    p.start(QStringLiteral(PELMORA_CLI_BINARY),
-            {QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Quick"),
-             QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--timeout"),
-             QStringLiteral("20"), QStringLiteral("--json")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
-    const std::vector<nlohmann::json> cards = JsonLines(QString::fromLocal8Bit(p.readAllStandardOutput()));
-    EXPECT_EQ(cards.size(), 2u) << err.toStdString();
+  "instances": [ { "name": "Quick", "model": "Tolvane M4",
+                   "deck": [ { "tap": "tap" }, "chip", { "swipe": "plain" }, "plain" ] } ]
+})json";
+
+// A tapped card is answered as watch answers it: the deck's next card,
+// which waits for the contactless unit's command, still comes.
+TEST_F(PelmoraCli, ReadAnswersATapSoTheNextCardComes)
+{
+    const Outcome run = Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Quick"),
+                             QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--timeout"),
+                             QStringLiteral("20"), QStringLiteral("--json")},
+                            30000, WriteFile(QStringLiteral("vreader.json"), kQuickReader));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(JsonLines(run.out).size(), 2u) << run.err.toStdString();
+}
+
+// Every card event as it happens, each with its time and kind.
+TEST_F(PelmoraCli, WatchPrintsEachCardEventWithItsTime)
+{
+    const Outcome run = Run({QStringLiteral("watch"), QStringLiteral("--device"), QStringLiteral("Quick"),
+                             QStringLiteral("--timeout"), QStringLiteral("6"), QStringLiteral("--json")},
+                            30000, WriteFile(QStringLiteral("vreader.json"), kQuickReader));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::vector<std::string> events;
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"));
+    for (const nlohmann::json &o : JsonLines(run.out)) {
+        EXPECT_TRUE(iso.match(QString::fromStdString(o.at("time").get<std::string>())).hasMatch())
+            << o.dump();
+        events.push_back(o.at("event").get<std::string>());
+        if (events.back() == "card-in" && !o.at("atr").is_null()) {
+            EXPECT_EQ(o.at("atr"), "3B 02 14 50");
+        }
+        if (events.back() == "tap") {
+            EXPECT_EQ(o.at("id"), "04 A1 B2 C3 D4 E5 80");
+        }
+    }
+    // The deck goes round: its first turn in order.
+    ASSERT_GE(events.size(), 6u) << run.out.toStdString();
+    const std::vector<std::string> first(events.begin(), events.begin() + 6);
+    EXPECT_EQ(first, (std::vector<std::string>{"tap", "card-in", "card-out", "swipe", "card-in", "card-out"}))
+        << run.out.toStdString();
+
+    // The text form carries the same time stamp first.
+    const Outcome text = Run({QStringLiteral("watch"), QStringLiteral("--device"), QStringLiteral("Quick"),
+                              QStringLiteral("--timeout"), QStringLiteral("3")},
+                             30000, WriteFile(QStringLiteral("vreader.json"), kQuickReader));
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << text.out.toStdString();
+    EXPECT_TRUE(lines[1].contains(
+        QRegularExpression(QStringLiteral("^\\S+ Card in: ATR 3B 02 14 50(, known as \".+)?$"))))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Card out"))) << lines[2].toStdString();
 }
 
 TEST_F(PelmoraCli, ReadFailuresExitOne)
