@@ -110,6 +110,8 @@ QStringList CardRecordText(const CardRecord &record, CardNames &names)
     QStringList lines{QStringLiteral("Card %1").arg(record.number)};
     AppendStripeText(lines, record.stripe);
     AppendChipText(lines, record.chip, names);
+    lines << QStringLiteral("  Time: ") + record.time;
+    lines << QStringLiteral("  Device: ") + Shown(record.device);
     return lines;
 }
 
@@ -117,6 +119,8 @@ Json CardRecordJson(const CardRecord &record, CardNames &names)
 {
     Json card;
     card["card"] = record.number;
+    card["time"] = Utf8(record.time);
+    card["device"] = Utf8(record.device);
 
     if (record.stripe) {
         const MagReadResult &r = record.stripe->Result;

@@ -23,6 +23,8 @@ struct CardRecord {
     int number = 0;                 // 1 for the first card of the run
     std::optional<MagRead> stripe;  // nothing: no read was shown
     std::optional<SlotResult> chip; // nothing: the chip was not addressed
+    QString time;                   // when its cycle ended, ISO 8601 with milliseconds
+    QString device;                 // the device instance it was read on
 };
 
 // atrdecode's usual report of an ATR as (name, value) pairs, in its order.

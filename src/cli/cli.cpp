@@ -6,6 +6,7 @@
 #include "device/runoutputs.h"
 #include "settings/settings.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
@@ -56,6 +57,12 @@ void PrintJson(const nlohmann::ordered_json &object)
     std::fputs(object.dump().c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+QString TimeStamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 std::string Utf8(const QString &text)

@@ -25,6 +25,10 @@ int Failure(const QString &text);
 
 // One line on stdout, flushed at once so that a pipe sees it as it happens.
 void Print(const QString &line);
+// Now, in ISO 8601 with milliseconds and the offset from UTC
+// (2026-12-18T10:49:52.786Z), as every record and event carries it.
+QString TimeStamp();
+
 // One JSON object on one line (JSON Lines).
 void PrintJson(const nlohmann::ordered_json &object);
 // Text for JSON: UTF-8 of the Qt string.

@@ -26,7 +26,8 @@ void Nap(int64_t ms)
     ::nanosleep(&span, nullptr);
 }
 
-// Why the session got no further.
+} // namespace
+
 QString StuckText(CardSession &session)
 {
     if (!session.Flags().DeviceOpen)
@@ -39,8 +40,6 @@ QString StuckText(CardSession &session)
     default: return QStringLiteral("the device did not get ready");
     }
 }
-
-} // namespace
 
 void AnswerTap(CardSession &session, const ReaderNotification &notification)
 {

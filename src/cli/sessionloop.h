@@ -48,6 +48,9 @@ struct LoopHooks {
     std::function<void(const ReaderNotification &)> notification;
 };
 
+// Why the session got no further: "no card was inserted", ...
+QString StuckText(CardSession &session);
+
 // What the window does once a tapped card's identifier box is answered:
 // the contactless unit gets its command, so the reader (and the virtual
 // reader's hand with its deck) goes on. A host without a box answers at once.

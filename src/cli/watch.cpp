@@ -19,13 +19,6 @@ namespace pelmora::cli {
 
 namespace {
 
-// Now, in ISO 8601 with milliseconds and the offset from UTC.
-QString TimeStamp()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 // The first two fields of every object: when, and what happened.
 nlohmann::ordered_json Event(const char *event)
 {

@@ -218,15 +218,15 @@ void SmartCardReader::SavePhoto(SlotResult &result, SlotEvents &events)
     // All or nothing: a photo that cannot be saved whole leaves the previous
     // file as it was, and the user is told why.
     const QDir folder(photoFolder_.isEmpty() ? QDir::currentPath() : photoFolder_);
-    const QString path = PhotoPath();
+    const QString name = photoNamer_ ? photoNamer_(card_.AtrText) : QString::fromLatin1(kPhotoFileName);
+    const QString path = folder.filePath(name);
     if (const std::optional<QString> failure = WriteWholeFile(path, card_.PhotoData)) {
         LogEvent(PhotoNotSavedEvent(path, *failure));
         result.PhotoNotSaved = *failure;
         events.ShowStatus(kPhotoNotSaved + *failure);
     } else {
         result.PhotoFile = path;
-        LogEvent(PhotoSavedEvent(folder.absolutePath(), QString::fromLatin1(kPhotoFileName),
-                                 card_.PhotoData.size()));
+        LogEvent(PhotoSavedEvent(folder.absolutePath(), name, card_.PhotoData.size()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pelmora {
@@ -93,6 +94,12 @@ public:
     // Whether a whole photo is also written to the photo file (the default);
     // without it the photo still comes back in the SlotResult.
     void SetPhotoFileWritten(bool written) { writePhotoFile_ = written; }
+    // Names each card's photo file (given the card's ATR) in place of
+    // kPhotoFileName; none: the one name for every card.
+    void SetPhotoFileNamer(std::function<QString(const QByteArray &atr)> namer)
+    {
+        photoNamer_ = std::move(namer);
+    }
 
     // Selects, activates, reads and deactivates one slot (0: the card in
     // the reader, 1..7: the SAM sockets).
@@ -137,6 +144,7 @@ private:
     // What the protocols line shows: a card with T=1 alone extends it.
     QString protocolsShown_;
     bool writePhotoFile_ = true;
+    std::function<QString(const QByteArray &atr)> photoNamer_;
 };
 
 } // namespace pelmora

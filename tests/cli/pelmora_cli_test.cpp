@@ -202,10 +202,14 @@ const QByteArray kQuickReader = R"json({
   "cards": [
     { "id": "plain", "label": "Plain card", "stripe": { "track2": ";3700002000000000=2609101?" } },
     { "id": "chip", "label": "Chip card", "chip": { "atr": "3B 02 14 50" } },
+    { "id": "photo", "label": "Chip ID card",
+      "chip": { "atr": "3B 95 18 80 31 FE 45 80 31 80 61 B0 67",
+                "personal": "QUILLON^MARABEL^Tobrin^1975-03-14^ID 4471 0093^", "photo": {} } },
     { "id": "tap", "label": "Tap", "contactless": { "track2": "4000001234567899=2712101", "id": "04A1B2C3D4E580" } }
   ],
   "instances": [ { "name": "Quick", "model": "Tolvane M4",
-                   "deck": [ { "tap": "tap" }, "chip", { "swipe": "plain" }, "plain" ] } ]
+                   "deck": [ { "tap": "tap" }, "chip", { "swipe": "plain" }, "plain" ] },
+                 { "name": "Photos", "model": "Tolvane M4", "deck": [ "plain", "photo", "plain" ] } ]
 })json";
 
 // A tapped card is answered as watch answers it: the deck's next card,
@@ -218,6 +222,58 @@ TEST_F(PelmoraCli, ReadAnswersATapSoTheNextCardComes)
                             30000, WriteFile(QStringLiteral("vreader.json"), kQuickReader));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(JsonLines(run.out).size(), 2u) << run.err.toStdString();
+}
+
+// A batch: each photo in a file of its own, each record with its time and
+// device; a wait for a card that is too long ends the run.
+TEST_F(PelmoraCli, ABatchNamesEachPhotoAndTimesEachCard)
+{
+    const QString readerConfig = WriteFile(QStringLiteral("vreader.json"), kQuickReader);
+    QTemporaryDir photos;
+    const Outcome run =
+        Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Photos"),
+             QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--photo-dir"), photos.path(),
+             QStringLiteral("--photo-name"), QStringLiteral("card-{n}.jpg"), QStringLiteral("--json")},
+            30000, readerConfig);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(photos.path()).entryList(QDir::Files), QStringList{QStringLiteral("card-2.jpg")});
+    const std::vector<nlohmann::json> cards = JsonLines(run.out);
+    ASSERT_EQ(cards.size(), 3u);
+    for (const nlohmann::json &card : cards) {
+        EXPECT_EQ(card.at("device"), "Photos");
+        EXPECT_FALSE(card.at("time").get<std::string>().empty());
+    }
+    EXPECT_EQ(cards[1].at("photo").at("file"),
+              QDir(photos.path()).filePath(QStringLiteral("card-2.jpg")).toStdString());
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--photo-name"), QStringLiteral("card.jpg")}, 2, "--photo-dir"},
+        {{QStringLiteral("--photo-dir"), photos.path(), QStringLiteral("--photo-name"),
+          QStringLiteral("../{n}")},
+         2,
+         "not a path"},
+        {{QStringLiteral("--card-timeout"), QStringLiteral("0")}, 2, "--card-timeout"},
+        // No card comes to an instance whose hand waits a minute.
+        {{QStringLiteral("--device"), QStringLiteral("Slow"), QStringLiteral("--card-timeout"),
+          QStringLiteral("0.5")},
+         1,
+         "no card for 0.5 s (--card-timeout): 0 of 1 cards read; no card was inserted"},
+    };
+    WriteFile(QStringLiteral("vreader.json"),
+              QByteArray(kQuickReader)
+                  .replace(R"("instances": [)",
+                           R"("instances": [ { "name": "Slow", "model": "Tolvane M4", "deck": ["plain"],
+                                                   "hand": { "insertDelayMs": 60000 } },)"));
+    for (const auto &c : cases) {
+        const Outcome bad = Run(QStringList{QStringLiteral("read")} + c.arguments, 30000, readerConfig);
+        EXPECT_EQ(bad.exitCode, c.exitCode) << bad.err.toStdString();
+        EXPECT_EQ(bad.err.count(u'\n'), 1) << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.contains(QString::fromLatin1(c.says))) << bad.err.toStdString();
+    }
 }
 
 // Every card event as it happens, each with its time and kind.
