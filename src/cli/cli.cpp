@@ -99,8 +99,17 @@ void SubcommandParser::AddDeviceOptions(bool chooseDevice)
 
 std::optional<int> SubcommandParser::Parse(const QStringList &arguments)
 {
-    if (!parser_.parse(arguments))
-        return UsageError(parser_.errorText());
+    if (!parser_.parse(arguments)) {
+        // In the words of the tool's other usage errors: what is wrong, and
+        // where to look.
+        QString what = parser_.errorText();
+        if (what.endsWith(u'.'))
+            what.chop(1);
+        if (!what.isEmpty())
+            what[0] = what[0].toLower();
+        const QString command = usage_.section(u' ', 0, 0);
+        return UsageError(QStringLiteral("%1: %2 (see pelmora-cli %1 --help)").arg(command, what));
+    }
     if (parser_.isSet(help_)) {
         // Qt names the program after argv[0]: the usage line names the
         // subcommand as it is typed.

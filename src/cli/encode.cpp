@@ -55,6 +55,8 @@ int RunEncode(const QStringList &arguments)
     const LoopOutcome loop =
         RunSessionLoop(session, int64_t(std::llround(*seconds * 1000)), {afterStep, nullptr});
     if (!outcome) {
+        if (loop.end == LoopEnd::NotOpened)
+            return Failure(loop.stuck);
         if (loop.end == LoopEnd::Stopped)
             return Failure(QStringLiteral("stopped before a card came"));
         return Failure(QStringLiteral("timed out after %1 s: %2").arg(cli.Value(timeout), loop.stuck));

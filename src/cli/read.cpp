@@ -223,6 +223,8 @@ int RunRead(const QStringList &arguments)
                            .arg(options.cardTimeoutText, got, cardStuck));
     if (outcome.end == LoopEnd::Done)
         return kExitOk;
+    if (outcome.end == LoopEnd::NotOpened)
+        return Failure(outcome.stuck);
     if (outcome.end == LoopEnd::Stopped)
         return Failure(QStringLiteral("stopped: ") + got);
     return Failure(

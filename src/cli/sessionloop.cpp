@@ -3,7 +3,9 @@
 #include "base/clock.h"
 #include "base/globals.h"
 #include "cli/cli.h"
+#include "device/kvo.h"
 #include "device/pcscreaders.h"
+#include "device/resultname.h"
 #include "magstripe/magevents.h"
 
 #include <algorithm>
@@ -50,15 +52,12 @@ void AnswerTap(CardSession &session, const ReaderNotification &notification)
 
 std::optional<int> StartSession(CardSession &session)
 {
-    const QString requested = DeviceName;
     session.Start();
     if (session.Flags().DeviceFound)
         return std::nullopt;
-    const int failed = Failure(session.Flags().ConnectMessage);
-    // Why a PC/SC reader is missing is something the user can act on.
-    if (IsPcscName(requested) && !session.Flags().NotListedWhy.isEmpty())
-        Complain(session.Flags().NotListedWhy);
-    return failed;
+    // Why the instance is missing, in the words apdu and the event log use.
+    const SessionFlags &flags = session.Flags();
+    return Failure(flags.NotListedWhy.isEmpty() ? flags.ConnectMessage : flags.NotListedWhy);
 }
 
 LoopOutcome RunSessionLoop(CardSession &session, int64_t timeoutMs, const LoopHooks &hooks)
@@ -80,7 +79,15 @@ LoopOutcome RunSessionLoop(CardSession &session, int64_t timeoutMs, const LoopHo
         }
         if (now >= nextStep) {
             const SessionStep state = session.State();
+            const QString device = DeviceName;
             session.RunStep();
+            if (state == SessionStep::OpenDeviceState && !session.Flags().DeviceOpen &&
+                session.OpenFailure() != 0) {
+                outcome.end = LoopEnd::NotOpened;
+                outcome.stuck = OpenFailureText(device, session.OpenFailure(), LibraryConfigOrigin(),
+                                                DeviceChooser::DeviceOption);
+                break;
+            }
             if (hooks.afterStep && hooks.afterStep(state)) {
                 outcome.end = LoopEnd::Done;
                 break;

@@ -24,6 +24,7 @@ public:
     void SetPanelText(int, const QString &) override {}
     void RepaintStatusBar() override {}
     bool ShowSetupDialog() override { return false; }
+    DeviceChooser Chooser() const override { return DeviceChooser::DeviceOption; }
     MagReaderEvents &StripeEvents() override { return *this; }
     SlotEvents &SlotDisplay() override { return *this; }
     void ClearStripeData() override {}
@@ -33,8 +34,9 @@ public:
     void CardGone() override {}
 };
 
-// How the loop ended, and at a time-out why the session got no further.
-enum class LoopEnd { Done, Stopped, TimedOut };
+// How the loop ended, and at a time-out why the session got no further
+// (NotOpened: why the device could not be opened).
+enum class LoopEnd { Done, Stopped, TimedOut, NotOpened };
 struct LoopOutcome {
     LoopEnd end = LoopEnd::TimedOut;
     QString stuck;
@@ -57,12 +59,13 @@ QString StuckText(CardSession &session);
 void AnswerTap(CardSession &session, const ReaderNotification &notification);
 
 // Starts `session` (the enumeration that looks for DeviceName); an exit
-// code, after a line on stderr, when the device is not listed (for a
-// PC/SC reader a second line says why).
+// code, after the one line that says why on stderr, when the device is not
+// listed.
 std::optional<int> StartSession(CardSession &session);
 
-// Runs the session until a hook ends it, SIGINT or SIGTERM (Stopped), or
-// `timeoutMs` have passed (TimedOut). The session is shut down at the end
+// Runs the session until a hook ends it, SIGINT or SIGTERM (Stopped),
+// `timeoutMs` have passed (TimedOut), or the device could not be opened
+// (NotOpened: a command line does not wait for a reader to come back). The session is shut down at the end
 // as the window does it.
 LoopOutcome RunSessionLoop(CardSession &session, int64_t timeoutMs, const LoopHooks &hooks);
 

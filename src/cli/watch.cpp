@@ -142,7 +142,9 @@ int RunWatch(const QStringList &arguments)
             Print(TimeStamp() + u' ' + NotificationText(n));
         AnswerTap(session, n);
     };
-    RunSessionLoop(session, timeoutMs, {nullptr, notification});
+    const LoopOutcome outcome = RunSessionLoop(session, timeoutMs, {nullptr, notification});
+    if (outcome.end == LoopEnd::NotOpened)
+        return Failure(outcome.stuck);
     return kExitOk;
 }
 

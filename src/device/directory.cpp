@@ -67,14 +67,14 @@ ExaminedInstance ExamineInstance(DeviceLink &link, const QByteArray &name)
     return i;
 }
 
-std::optional<QString> OpenListedInstance(DeviceLink &link, const QString &name)
+std::optional<QString> OpenListedInstance(DeviceLink &link, const QString &name, DeviceChooser chooser)
 {
     link.PrepareRecord();
     if (!ListInstances(link, false, name).Found())
-        return NotListedText(name, LibraryConfigOrigin(), link.PcscReadersFor(name));
+        return NotListedText(name, LibraryConfigOrigin(), link.PcscReadersFor(name), chooser);
     const DeviceReply opened = link.Open(name.toLatin1(), Keep::Nothing);
     if (!opened.ok())
-        return OpenFailureText(name, opened.result, LibraryConfigOrigin());
+        return OpenFailureText(name, opened.result, LibraryConfigOrigin(), chooser);
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 // one. The card session, the Setup dialog and the command-line tool all
 // find their readers through it, on the device link of whoever asks.
 
+#include "device/resultname.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,7 +65,8 @@ ExaminedInstance ExamineInstance(DeviceLink &link, const QByteArray &name);
 // Opens `name` once the library has listed it; nothing, or why not in a
 // line the user can act on (not listed, with PC/SC's side of it; or the
 // open's failure).
-std::optional<QString> OpenListedInstance(DeviceLink &link, const QString &name);
+std::optional<QString> OpenListedInstance(DeviceLink &link, const QString &name,
+                                          DeviceChooser chooser = DeviceChooser::DeviceOption);
 // Closes what OpenListedInstance opened.
 void CloseInstance(DeviceLink &link);
 

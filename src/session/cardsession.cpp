@@ -93,14 +93,14 @@ void CardSession::Start()
         flags_.DeviceFound = true;
     } else if (list.Complete() && list.names.isEmpty()) {
         flags_.ConnectMessage = QStringLiteral("No KVO device instances available");
-        flags_.NotListedWhy =
-            NotListedText(DeviceName, LibraryConfigOrigin(), link_.PcscReadersFor(DeviceName));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(),
+                                            link_.PcscReadersFor(DeviceName), host_.Chooser());
         LogEvent(flags_.NotListedWhy);
     } else if (list.Complete()) {
         flags_.ConnectMessage =
             QStringLiteral("Could not find device instance named ") + OneLineText(DeviceName);
-        flags_.NotListedWhy =
-            NotListedText(DeviceName, LibraryConfigOrigin(), link_.PcscReadersFor(DeviceName));
+        flags_.NotListedWhy = NotListedText(DeviceName, LibraryConfigOrigin(),
+                                            link_.PcscReadersFor(DeviceName), host_.Chooser());
         LogEvent(flags_.NotListedWhy);
         DeviceName.clear(); // for this run only: SaveSettings never writes it
     } else {
@@ -230,7 +230,7 @@ void CardSession::LogOpenFailure(int32_t result)
     if (result == openFailure_)
         return;
     openFailure_ = result;
-    LogEvent(OpenFailureText(DeviceName, result, LibraryConfigOrigin()));
+    LogEvent(OpenFailureText(DeviceName, result, LibraryConfigOrigin(), host_.Chooser()));
 }
 
 bool CardSession::ReadTransportStatus(int &status)

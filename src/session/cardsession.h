@@ -93,6 +93,9 @@ public:
     // a motorised reader, device closed.
     void Shutdown();
 
+    // The result of the last failed open, until an open succeeds; 0: none failed.
+    int32_t OpenFailure() const { return openFailure_; }
+
     int32_t ReadStartTime = 0; // rounded seconds of the day ReadCardState began
 
 private:

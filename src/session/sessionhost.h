@@ -3,6 +3,7 @@
 // the Setup dialog, and the displays a card's results are shown on. The
 // main window implements it; the command-line tool and tests do too.
 
+#include "device/resultname.h"
 #include "magstripe/magreader.h"
 #include "smartcard/smartcardreader.h"
 
@@ -31,6 +32,9 @@ public:
     virtual void RepaintStatusBar() = 0;
     // Shows the Setup dialog modally; false when one is already up.
     virtual bool ShowSetupDialog() = 0;
+    // How the user picks another device instance here, for the texts that
+    // say what to do when a reader cannot be found or opened.
+    virtual DeviceChooser Chooser() const { return DeviceChooser::Setup; }
 
     // What the stripe and slot exchanges show while they run.
     virtual MagReaderEvents &StripeEvents() = 0;

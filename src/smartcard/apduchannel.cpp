@@ -48,7 +48,10 @@ TargetReady ApduChannel::Activate(uint8_t slot, TargetReady::Kind kind)
     active_ = false;
     slot_ = slot;
     const auto fail = [&](const char *step) {
-        const QString text = SlotFailureEvent(slot, step, reader_.LastFailure());
+        // The same words as the card cycle's: an empty card slot is "no chip answered".
+        const QString text = QLatin1String(step) == QLatin1String("activate")
+                                 ? ActivateFailureEvent(slot, reader_.LastFailure())
+                                 : SlotFailureEvent(slot, step, reader_.LastFailure());
         LogEvent(QStringLiteral("Commands: ") + text);
         return TargetReady{TargetReady::Kind::Failed, {}, text};
     };

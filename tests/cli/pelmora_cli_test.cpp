@@ -315,20 +315,65 @@ TEST_F(PelmoraCli, WatchPrintsEachCardEventWithItsTime)
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Card out"))) << lines[2].toStdString();
 }
 
-TEST_F(PelmoraCli, ReadFailuresExitOne)
+// The README's table of exit codes, walked for every command: each failure
+// is one line in the shell's terms (--device, never Setup), in the same
+// words whichever command met it.
+TEST_F(PelmoraCli, EveryFailureIsOneLineWithItsExitCode)
 {
-    const Outcome unknown =
-        Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Nowhere")});
-    EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_EQ(unknown.err, QStringLiteral("pelmora-cli: Could not find device instance named Nowhere\n"));
-
-    const Outcome closed =
-        Run({QStringLiteral("read"), QStringLiteral("--device"), QStringLiteral("Faulty_NoOpen"),
-             QStringLiteral("--timeout"), QStringLiteral("1")});
-    EXPECT_EQ(closed.exitCode, 1);
-    EXPECT_TRUE(closed.out.isEmpty());
-    EXPECT_EQ(closed.err, QStringLiteral("pelmora-cli: timed out after 1 s: 0 of 1 cards read; the device "
-                                         "Faulty_NoOpen could not be opened\n"));
+    const QString noOpen = QStringLiteral("Faulty_NoOpen");
+    const QString nowhere = QStringLiteral("Nowhere");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("list"), QStringLiteral("--bogus")},
+         2,
+         "list: unknown option 'bogus' (see pelmora-cli list --help)"},
+        {{QStringLiteral("read"), QStringLiteral("--count")}, 2, "read: missing value after '--count'"},
+        {{QStringLiteral("read"), QStringLiteral("--device"), nowhere},
+         1,
+         "The device instance \"Nowhere\" is not listed."},
+        {{QStringLiteral("watch"), QStringLiteral("--device"), nowhere},
+         1,
+         "The device instance \"Nowhere\" is not listed."},
+        {{QStringLiteral("encode"), QStringLiteral("--device"), nowhere},
+         1,
+         "The device instance \"Nowhere\" is not listed."},
+        {{QStringLiteral("apdu"), QStringLiteral("--device"), nowhere, QStringLiteral("00A4000C")},
+         1,
+         "The device instance \"Nowhere\" is not listed."},
+        {{QStringLiteral("read"), QStringLiteral("--device"), noOpen},
+         1,
+         "Could not open \"Faulty_NoOpen\": KVO_ERR_NO_DEVICE (2)."},
+        {{QStringLiteral("watch"), QStringLiteral("--device"), noOpen},
+         1,
+         "Could not open \"Faulty_NoOpen\": KVO_ERR_NO_DEVICE (2)."},
+        {{QStringLiteral("encode"), QStringLiteral("--device"), noOpen},
+         1,
+         "Could not open \"Faulty_NoOpen\": KVO_ERR_NO_DEVICE (2)."},
+        {{QStringLiteral("apdu"), QStringLiteral("--device"), noOpen, QStringLiteral("00A4000C")},
+         1,
+         "Could not open \"Faulty_NoOpen\": KVO_ERR_NO_DEVICE (2)."},
+        // No card in the slot: the event log's words for it.
+        {{QStringLiteral("apdu"), QStringLiteral("00A4000C")}, 1, "Smart Card: no chip answered"},
+        {{QStringLiteral("apdu"), QStringLiteral("--slot"), QStringLiteral("sam1"),
+          QStringLiteral("00A4040000")},
+         1,
+         "APDU 1: expected 90 00, got 6A 86"},
+        {{QStringLiteral("read"), QStringLiteral("--timeout"), QStringLiteral("0.3")},
+         1,
+         "timed out after 0.3 s: 0 of 1 cards read"},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = Run(c.arguments);
+        const std::string what = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << ": " << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("pelmora-cli: ") + QString::fromLatin1(c.says)))
+            << what << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Setup"))) << what << ": " << run.err.toStdString();
+    }
 }
 
 TEST_F(PelmoraCli, AMissingPcscReaderIsExplainedByWhatPcscdSays)
@@ -342,11 +387,8 @@ TEST_F(PelmoraCli, AMissingPcscReaderIsExplainedByWhatPcscdSays)
 
     const Outcome read = Run({QStringLiteral("read"), QStringLiteral("--device"), device});
     EXPECT_EQ(read.exitCode, 1);
-    const QStringList lines = read.err.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << read.err.toStdString();
-    EXPECT_EQ(lines[0],
-              QStringLiteral("pelmora-cli: Could not find device instance named PCSC: Nowhere 00 00"));
-    EXPECT_TRUE(lines[1].contains(why)) << lines[1].toStdString();
+    EXPECT_EQ(read.err.count(u'\n'), 1) << read.err.toStdString();
+    EXPECT_TRUE(read.err.contains(why)) << read.err.toStdString();
 
     const Outcome apdu =
         Run({QStringLiteral("apdu"), QStringLiteral("--device"), device, QStringLiteral("00A4040000")});
