@@ -12,6 +12,7 @@ packages=(
   pcscd vsmartcard-vpcd libpcsclite-dev   # PC/SC readers; vpcd for their tests
   clang-14 libclang-rt-14-dev             # the fuzz targets (libFuzzer)
   libjpeg62-turbo-dev                     # the virtual reader's demo portraits
+  libevdev-dev evemu-tools                # keyboard-wedge stripe readers; their recorded swipes
   dpkg-dev file                           # the Debian package (dpkg-shlibdeps)
   desktop-file-utils appstream            # its desktop entry and metainfo checks
 )
