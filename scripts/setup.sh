@@ -14,6 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev             # the fuzz targets (libFuzzer)
   libedit-dev                             # line editing in pelmora-cli apdu --script -
   libjpeg62-turbo-dev                     # the virtual reader's demo portraits
+  libevdev-dev evemu-tools                # keyboard-wedge stripe readers; their recorded swipes
   dpkg-dev file                           # the Debian package (dpkg-shlibdeps)
   desktop-file-utils appstream            # its desktop entry and metainfo checks
 )

@@ -124,15 +124,18 @@ bool Library::Install(std::string_view text, const std::string &source)
     bool used = true;
     Configuration config;
     pcsc::Config pcscConfig;
+    stripe::Config stripeConfig;
     try {
         config = ParseConfiguration(text);
         pcscConfig = pcsc::ParseConfig(text);
+        stripeConfig = stripe::ParseConfig(text);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vreader: %s: %s; using the built-in configuration\n", source.c_str(), e.what());
         origin_ = "the built-in configuration, because " + source + " is not usable: " + e.what();
         used = false;
         config = ParseConfiguration(BuiltinConfigText());
         pcscConfig = pcsc::ParseConfig(BuiltinConfigText());
+        stripeConfig = stripe::ParseConfig(BuiltinConfigText());
     }
 
     const int64_t now = Advance();
@@ -141,6 +144,7 @@ bool Library::Install(std::string_view text, const std::string &source)
     readers_.clear();
     for (const InstanceConfig &instance : config_.instances)
         readers_.push_back(std::make_shared<Reader>(instance, now));
+    stripe_.Configure(std::move(stripeConfig));
     pcsc_.Configure(std::move(pcscConfig));
     trace_ = Trace(traceOverride_.empty() ? config_.tracePath : traceOverride_, traceFailure_);
     if (used)
@@ -232,17 +236,25 @@ int32_t Library::Enumerate(int32_t position, std::string &name)
     std::lock_guard lock(mutex_);
     if (position < 0)
         return KVO_ERR_BAD_ARGUMENT;
-    // A new enumeration asks pcscd afresh for its readers.
-    if (position == 0)
+    // A new enumeration looks for stripe readers and asks pcscd afresh for
+    // its readers.
+    if (position == 0) {
+        stripe_.Refresh();
         pcsc_.Refresh();
+    }
     const size_t at = static_cast<size_t>(position);
     const size_t configured = config_.instances.size();
     if (at < configured) {
         name = config_.instances[at].name;
         return KVO_OK;
     }
-    if (at - configured < pcsc_.Names().size()) {
-        name = pcsc_.Names()[at - configured];
+    const size_t stripes = stripe_.Names().size();
+    if (at - configured < stripes) {
+        name = stripe_.Names()[at - configured];
+        return KVO_OK;
+    }
+    if (at - configured - stripes < pcsc_.Names().size()) {
+        name = pcsc_.Names()[at - configured - stripes];
         return KVO_OK;
     }
     return KVO_END_OF_LIST;
@@ -292,6 +304,9 @@ std::shared_ptr<DeviceInstance> Library::OpenInstance(const std::string &name, i
         code = KVO_OK;
         return reader;
     }
+    if (std::shared_ptr<DeviceInstance> stripe = stripe_.Open(name, code);
+        stripe || code != KVO_ERR_NO_DEVICE)
+        return stripe;
     return pcsc_.Open(name, code);
 }
 

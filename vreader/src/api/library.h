@@ -4,8 +4,9 @@
 // and the trace. Every entry point takes the one lock, so the interface may
 // be called from any thread; a wait lets go of it while it sleeps.
 //
-// After the configured instances, KvoEnum lists the PC/SC readers pcscd
-// reports (pcsc/pcscinstances.h). Each open handle is a session on a
+// After the configured instances, KvoEnum lists the stripe readers
+// (api/stripeinstances.h), then the PC/SC readers pcscd reports
+// (pcsc/pcscinstances.h). Each open handle is a session on a
 // DeviceInstance (model/deviceinstance.h), a Reader or a pcsc::Device,
 // which serves its requests and waits.
 //
@@ -13,6 +14,7 @@
 // advance by however far the host's clock has moved since the last call.
 // Swapping the clock (KvoSetClock) therefore never makes the readers jump.
 
+#include "api/stripeinstances.h"
 #include "api/trace.h"
 #include "config/configuration.h"
 #include "kvo/kvoapi.h"
@@ -95,6 +97,7 @@ private:
     int64_t timeMs_ = 0;
     Configuration config_;
     std::vector<std::shared_ptr<Reader>> readers_;
+    StripeInstances stripe_;
     pcsc::Instances pcsc_;
     Trace trace_;
     TraceFailureHandler traceFailure_;
