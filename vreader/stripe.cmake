@@ -22,7 +22,10 @@ target_link_libraries(kvo_msrsim PUBLIC kvo_vreader Threads::Threads)
 add_executable(vreader-msrsim tools/msrsim/main.cpp)
 target_link_libraries(vreader-msrsim PRIVATE kvo_msrsim)
 set_target_properties(vreader-msrsim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_compile_definitions(vreader-msrsim PRIVATE KVO_MSRSIM_VERSION="${PELMORA_VERSION}")
 install(TARGETS vreader-msrsim RUNTIME DESTINATION bin)
+configure_file(tools/msrsim/vreader-msrsim.1 ${CMAKE_CURRENT_BINARY_DIR}/man/vreader-msrsim.1 @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/vreader-msrsim.1 DESTINATION share/man/man1)
 
 if(BUILD_TESTING)
   add_executable(kvo_vreader_stripe_tests

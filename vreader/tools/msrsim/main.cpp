@@ -22,6 +22,7 @@ void Stop(int)
 
 constexpr char kUsage[] =
     "usage: vreader-msrsim [--model C] [--firmware TEXT] [--delay-ms N] [--mute] [--record FILE] STEP...\n"
+    "       vreader-msrsim --help | --version\n"
     "Answers an MSR605-family reader's protocol on a pseudo-terminal, whose device node it\n"
     "prints first. Each ISO read (ESC r) and write (ESC w) is answered by the next STEP:\n"
     "  swipe=T1|T2|T3        a card swiped: its tracks as the reader sends them, status 0\n"
@@ -51,6 +52,9 @@ int main(int argc, char **argv)
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("vreader-msrsim " KVO_MSRSIM_VERSION);
             return 0;
         } else if (arg == "--model") {
             const std::string model = value();
