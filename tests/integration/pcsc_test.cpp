@@ -12,6 +12,7 @@
 
 #include "../../vreader/tests/pcsc_stack.h"
 
+#include "app/commandconsole.h"
 #include "app/frmmain.h"
 #include "base/eventlog.h"
 #include "base/globals.h"
@@ -300,6 +301,26 @@ TEST_F(ProgramOnPcsc, ACardAlreadyInTheReaderAtStartIsAskedOutAndReadWhenPutInAg
     ASSERT_TRUE(TickUntil(10s, [this] { return StateOf(form->Session()) == 3; }));
     ASSERT_TRUE(InsertAndProcess({"chip_id"}));
     EXPECT_EQ(form->Controls().Label26->text(), QStringLiteral("QUILLON MARABEL"));
+}
+
+// On a PC/SC reader the Commands window gets the card's own 61 xx, shows its
+// GET RESPONSE as an exchange of its own, and a line expecting 61 XX passes
+// (as the same script does through pelmora-cli apdu).
+TEST_F(ProgramOnPcsc, TheCommandsWindowSeesTheCardsOwnStatusWordsAndItsFollowUps)
+{
+    StartOnPcsc();
+    ASSERT_TRUE(InsertAndProcess({"--get-response", "chip_id"}));
+    form->ShowCommands();
+    CommandConsole *console = form->Commands();
+    ASSERT_NE(console, nullptr);
+    console->SetTarget(0);
+    EXPECT_TRUE(console->RunScript(QStringLiteral("00 A4 02 0C 02 00 01\n"
+                                                  "00 B0 81 00 64 => 61 XX\n")));
+    const QString t = console->Transcript();
+    EXPECT_TRUE(t.contains(QStringLiteral("< 61 64"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("> 00 C0 00 00 64   (follow-up)"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("QUILLON^MARABEL"))) << t.toStdString();
+    card.Pull();
 }
 
 TEST_F(ProgramOnPcsc, AReaderNotListedIsExplainedWithTheReadersPcscdHas)
