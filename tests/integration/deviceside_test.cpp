@@ -149,9 +149,9 @@ TEST_F(DeviceSide, AWholeCardComesBackAsValuesWithNoWidget)
     EXPECT_EQ(host.chunks, int(PhotoChunkPlan(int(chip.Photo->size())).size()));
 
     const std::vector<std::string> expected = {
-        "ShowModelButtons", "CardGone",        "ClearStripeData", "ClearSlotData",  "ShowStripeRead",
-        "SlotStarted 0",   "SlotActivated",    "AtrDetailsRead",  "PhotoStarted", "CardholderShown",
-        "PhotoChunkRead",  "PhotoTransferred", "CardholderShown", "SlotFinished", "CardDone",
+        "ShowModelButtons", "CardGone",         "ClearStripeData", "ClearSlotData", "ShowStripeRead",
+        "SlotStarted 0",    "SlotActivated",    "AtrDetailsRead",  "PhotoStarted",  "CardholderShown",
+        "PhotoChunkRead",   "PhotoTransferred", "CardholderShown", "SlotFinished",  "CardDone",
     };
     EXPECT_EQ(host.calls, expected);
 
