@@ -46,15 +46,11 @@ void MagneticReader::Swiped(const Card &card)
 
 Reply MagneticReader::TakeTrack(const Bytes &input)
 {
-    // Track number, a byte 00, then the text the encoder frames with the
-    // track's sentinels; a text it cannot record is refused whole.
-    if (input.size() < 2 || input[0] < 1 || input[0] > 3 || input[1] != 0)
+    // The encoder frames the text with the track's sentinels.
+    const std::optional<TrackToWrite> t = ParseTrackToWrite(input);
+    if (!t)
         return Failed(KVO_ERR_BAD_ARGUMENT);
-    const int track = input[0];
-    const std::string text(input.begin() + 2, input.end());
-    if (!EncodableText(track, text))
-        return Failed(KVO_ERR_BAD_ARGUMENT);
-    trackData_[static_cast<size_t>(track - 1)] = text;
+    trackData_[static_cast<size_t>(t->track - 1)] = t->text;
     return Done();
 }
 

@@ -151,6 +151,16 @@ size_t TrackCapacity(int track)
     }
 }
 
+std::optional<TrackToWrite> ParseTrackToWrite(const Bytes &input)
+{
+    if (input.size() < 2 || input[0] < 1 || input[0] > 3 || input[1] != 0)
+        return std::nullopt;
+    TrackToWrite t{input[0], std::string(input.begin() + 2, input.end())};
+    if (!EncodableText(t.track, t.text))
+        return std::nullopt;
+    return t;
+}
+
 bool EncodableText(int track, std::string_view text)
 {
     if (track < 1 || track > 3 || text.size() > TrackCapacity(track))

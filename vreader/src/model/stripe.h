@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,14 @@ Bytes SwipeNotificationBytes(const StripeRead &read);
 // The encoder. Data characters a track can record, at most this many.
 size_t TrackCapacity(int track);
 bool EncodableText(int track, std::string_view text);
+// A track to write, as the write-data function takes it: the track number,
+// a byte 00, then the text. A text the encoder cannot record is refused
+// whole.
+struct TrackToWrite {
+    int track = 0;
+    std::string text;
+};
+std::optional<TrackToWrite> ParseTrackToWrite(const Bytes &input);
 // A written track as the head delivers it afterwards: the encoder frames
 // the text with the track's start sentinel and "?"; the reader marks track
 // 3 with "+". An empty text erases the track.

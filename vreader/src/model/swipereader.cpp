@@ -73,13 +73,10 @@ public:
             return;
         AddSetting(KVO_MAG_COERCIVITY, {KVO_TYPE_INT32}, Int32Bytes(0), ZeroToTwo);
         AddFunction(KVO_MAG_WRITE_DATA, [&head](const Bytes &input) {
-            if (input.size() < 2 || input[0] < 1 || input[0] > 3 || input[1] != 0)
+            const std::optional<TrackToWrite> t = ParseTrackToWrite(input);
+            if (!t)
                 return Failed(KVO_ERR_BAD_ARGUMENT);
-            const int track = input[0];
-            const std::string text(input.begin() + 2, input.end());
-            if (!EncodableText(track, text))
-                return Failed(KVO_ERR_BAD_ARGUMENT);
-            head.trackData[static_cast<size_t>(track - 1)] = text;
+            head.trackData[static_cast<size_t>(t->track - 1)] = t->text;
             return Done();
         });
     }
